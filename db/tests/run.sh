@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Database tests: a throwaway cluster, the migrations applied to a fresh database (twice), then every case in
+# cases/*.sql run in its own rolled-back transaction. Prints `ok NAME` / `not ok NAME` per case, a closing count,
+# and writes JUnit XML to $CREMA_JUNIT_OUT when set. Exits non-zero on any failure.
+set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+DB_DIR=$(dirname "$HERE")
+PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-dbtest.XXXXXX")
+chmod 0755 "$WORK"
+CLUSTER=$WORK/pg
+PORT=
+cleanup() {
+  "$DB_DIR/cluster.sh" stop "$CLUSTER" >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+declare -a NAMES=() FAILURES=()
+passed=0
+failed=0
+
+report() { # name, failure text ('' when passed)
+  NAMES+=("$1")
+  FAILURES+=("$2")
+  if [[ -z $2 ]]; then
+    echo "ok $1"
+    passed=$((passed + 1))
+  else
+    echo "not ok $1"
+    echo "#   ${2//$'\n'/$'\n'#   }"
+    failed=$((failed + 1))
+  fi
+}
+
+port_free() {
+  ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+start_cluster() {
+  local _
+  for _ in 1 2 3 4 5; do
+    PORT=$((20000 + RANDOM % 40000))
+    port_free "$PORT" || continue
+    if "$DB_DIR/cluster.sh" start "$CLUSTER" "$PORT" --fast >/dev/null 2>"$WORK/start.err"; then
+      return 0
+    fi
+  done
+  cat "$WORK/start.err" >&2
+  return 1
+}
+
+sql() { # db, then psql arguments
+  local db=$1
+  shift
+  PGOPTIONS="-c client_min_messages=warning" "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 \
+    -h "$CLUSTER" -p "$PORT" -U postgres -d "$db" "$@"
+}
+
+write_junit() {
+  local out=$1 i name failure esc
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo "<testsuite name=\"db\" tests=\"${#NAMES[@]}\" failures=\"$failed\">"
+    for i in "${!NAMES[@]}"; do
+      name=${NAMES[$i]}
+      failure=${FAILURES[$i]}
+      if [[ -z $failure ]]; then
+        echo "  <testcase classname=\"db\" name=\"$name\"/>"
+      else
+        esc=$(sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g' <<<"$failure")
+        echo "  <testcase classname=\"db\" name=\"$name\"><failure message=\"failed\">$esc</failure></testcase>"
+      fi
+    done
+    echo '</testsuite>'
+  } >"$out"
+}
+
+# A second run must apply nothing and leave the record as it was.
+check_migrate_twice() {
+  local first second
+  first=$("$DB_DIR/cluster.sh" migrate "$CLUSTER" "$PORT" crema_test 2>&1) || {
+    report migrate_fresh_database "$first"
+    return 1
+  }
+  local expected
+  expected=$(find "$DB_DIR/migrations" -name '[0-9][0-9][0-9][0-9]_*.sql' | wc -l)
+  if grep -q "migrate.sh: $expected applied to crema_test" <<<"$first"; then
+    report migrate_fresh_database ""
+  else
+    report migrate_fresh_database "expected $expected migrations applied, got:"$'\n'"$first"
+  fi
+  second=$("$DB_DIR/cluster.sh" migrate "$CLUSTER" "$PORT" crema_test 2>&1) || true
+  local recorded
+  recorded=$(sql crema_test -tA -c 'select count(*) from crema_meta.migrations')
+  if grep -q 'migrate.sh: 0 applied to crema_test' <<<"$second" && [[ $recorded == "$expected" ]]; then
+    report migrate_again_applies_nothing ""
+  else
+    report migrate_again_applies_nothing "second run:"$'\n'"$second"$'\n'"recorded: $recorded"
+  fi
+}
+
+# A failing migration leaves nothing of itself behind, and the ones after it are not tried.
+check_migrate_stops_on_error() {
+  local dir=$WORK/bad-migrations out rc=0
+  mkdir -p "$dir"
+  echo 'create table public.first_one (id int);' >"$dir/0001_first.sql"
+  printf 'create table public.half_done (id int);\nselect 1/0;\n' >"$dir/0002_broken.sql"
+  echo 'create table public.after_broken (id int);' >"$dir/0003_after.sql"
+  sql postgres -c 'create database crema_bad'
+  out=$(PGHOST=$CLUSTER PGPORT=$PORT PGUSER=postgres PGDATABASE=crema_bad "$DB_DIR/migrate.sh" "$dir" 2>&1) || rc=$?
+  local state
+  state=$(sql crema_bad -tA -c "select string_agg(name, ',' order by name) from crema_meta.migrations" \
+    -c "select to_regclass('public.half_done') is null, to_regclass('public.after_broken') is null")
+  sql postgres -c 'drop database crema_bad'
+  if ((rc != 0)) && grep -q 'migration 0002_broken.sql failed' <<<"$out" && [[ $state == $'0001_first.sql\nt|t' ]]; then
+    report migrate_stops_on_first_error ""
+  else
+    report migrate_stops_on_first_error "exit $rc, state ${state//$'\n'/ }, output:"$'\n'"$out"
+  fi
+}
+
+run_case() {
+  local file=$1 name out
+  name=$(basename "$file" .sql)
+  if out=$({
+    echo 'begin;'
+    cat "$file"
+    echo
+    echo 'rollback;'
+  } | sql crema_test 2>&1 >/dev/null); then
+    report "$name" ""
+  else
+    report "$name" "$(grep -v '^\s*$' <<<"$out" | head -n 20)"
+  fi
+}
+
+finish() {
+  echo "db: $passed passed, $failed failed"
+  if [[ -n ${CREMA_JUNIT_OUT:-} ]]; then
+    write_junit "$CREMA_JUNIT_OUT"
+  fi
+  ((failed == 0))
+}
+
+main() {
+  if ! start_cluster; then
+    report start_cluster "the test cluster did not start"
+    finish
+  fi
+  # Without a migrated database no case can run.
+  check_migrate_twice || finish
+  check_migrate_stops_on_error
+  sql crema_test -f "$HERE/helpers.sql" >/dev/null
+  local file
+  for file in "$HERE"/cases/*.sql; do
+    run_case "$file"
+  done
+  finish
+}
+
+main "$@"
