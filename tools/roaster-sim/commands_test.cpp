@@ -1,0 +1,112 @@
+#include "commands.hpp"
+
+#include <gtest/gtest.h>
+
+namespace crema::sim {
+namespace {
+
+using Lines = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  CommandOutcome run(std::string_view line) { return run_command(line, faults_, model_); }
+
+  ManualClock clock_;
+  RoastModel model_{clock_, {.charge_after_s = 30}};
+  Faults faults_;
+};
+
+TEST_F(CommandsTest, AnswersOkOrErrWithAReason) {
+  struct Case {
+    const char* line;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"silence on", "OK"},
+      {"silence", "ERR usage: silence on|off"},
+      {"silence maybe", "ERR usage: silence on|off"},
+      {"badcrc off", "OK"},
+      {"exception on 2", "OK"},
+      {"exception on 0", "ERR usage: exception on <1-255>|exception off"},
+      {"exception on", "ERR usage: exception on <1-255>|exception off"},
+      {"split 40", "OK"},
+      {"split -1", "ERR usage: split <0-60000>|off"},
+      {"truncate 3", "OK"},
+      {"truncate three", "ERR usage: truncate <0-256>|off"},
+      {"trailing 2", "OK"},
+      {"trailing 0", "ERR usage: trailing <1-256>|off"},
+      {"set bt 180.5", "OK"},
+      {"set  et\t-3 ", "OK"},
+      {"set bt nan", "ERR not a number: nan"},
+      {"set bt 12x", "ERR not a number: 12x"},
+      {"set gas 10", "ERR usage: set bt|et <value>"},
+      {"release", "OK"},
+      {"charge", "OK"},
+      {"quit now", "ERR quit takes no argument"},
+      {"dance", "ERR unknown command: dance"},
+      {"", "ERR empty command"},
+  };
+  for (const Case& c : cases) {
+    CommandOutcome outcome = run(c.line);
+    ASSERT_EQ(outcome.lines.size(), 1u) << c.line;
+    EXPECT_EQ(outcome.lines[0], c.answer) << c.line;
+    EXPECT_EQ(outcome.action, TransportAction::none) << c.line;
+  }
+}
+
+TEST_F(CommandsTest, SwitchesSetAndClearTheFaults) {
+  for (const char* line :
+       {"silence on", "exception on 4", "split 25", "truncate 3", "badcrc on", "trailing 2"}) {
+    run(line);
+  }
+  EXPECT_TRUE(faults_.silence);
+  EXPECT_EQ(faults_.exception, 4);
+  EXPECT_EQ(faults_.split_gap, milliseconds(25));
+  EXPECT_EQ(faults_.truncate, 3u);
+  EXPECT_TRUE(faults_.bad_crc);
+  EXPECT_EQ(faults_.trailing, 2u);
+
+  for (const char* line :
+       {"silence off", "exception off", "split off", "truncate off", "badcrc off", "trailing off"}) {
+    EXPECT_EQ(run(line).lines, Lines{"OK"}) << line;
+  }
+  EXPECT_FALSE(faults_.silence);
+  EXPECT_FALSE(faults_.exception);
+  EXPECT_FALSE(faults_.split_gap);
+  EXPECT_FALSE(faults_.truncate);
+  EXPECT_FALSE(faults_.bad_crc);
+  EXPECT_FALSE(faults_.trailing);
+}
+
+TEST_F(CommandsTest, RejectedSwitchLeavesTheFaultAsItWas) {
+  run("truncate 3");
+  run("truncate lots");
+  EXPECT_EQ(faults_.truncate, 3u);
+}
+
+TEST_F(CommandsTest, GetShowsPinnedAndModelledValues) {
+  EXPECT_EQ(run("get").lines, (Lines{"BT 200.0 ET 230.0", "OK"}));
+  run("set bt 123.46");
+  run("set et -20");
+  EXPECT_EQ(run("get").lines, (Lines{"BT 123.5 ET -20.0", "OK"}));
+  run("release");
+  EXPECT_EQ(run("get").lines, (Lines{"BT 200.0 ET 230.0", "OK"}));
+}
+
+TEST_F(CommandsTest, ChargeStartsTheDropAtOnce) {
+  clock_.set(5);
+  run("charge");
+  clock_.set(25);
+  EXPECT_LT(model_.temperatures().bt, 150);
+}
+
+TEST_F(CommandsTest, TransportCommandsAreLeftToTheServer) {
+  EXPECT_EQ(run("unplug").action, TransportAction::unplug);
+  EXPECT_EQ(run("replug").action, TransportAction::replug);
+  EXPECT_EQ(run("quit").action, TransportAction::quit);
+  EXPECT_TRUE(run("quit").lines.empty());
+}
+
+}  // namespace
+}  // namespace crema::sim

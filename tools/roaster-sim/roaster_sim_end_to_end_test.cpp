@@ -1,0 +1,260 @@
+// Runs the real roaster-sim executable and talks to it as a client would: a termios port on the printed pty
+// and line commands on its stdin.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "modbus_crc.hpp"
+#include "unique_fd.hpp"
+
+namespace crema::sim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+// The simulator as a child process with its stdin and stdout on pipes.
+class SimProcess {
+ public:
+  explicit SimProcess(std::vector<std::string> args) {
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      std::vector<char*> argv{const_cast<char*>(ROASTER_SIM_PATH)};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(ROASTER_SIM_PATH, argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    stdin_.reset(in[1]);
+    stdout_.reset(out[0]);
+  }
+  ~SimProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // One stdout line, or "" after the time-out.
+  std::string line(milliseconds timeout = milliseconds(3000)) {
+    auto deadline = Clock::now() + timeout;
+    while (buffer_.find('\n') == std::string::npos) {
+      auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+      pollfd p{stdout_.get(), POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return "";
+      char chunk[256];
+      ssize_t n = read(stdout_.get(), chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+    size_t end = buffer_.find('\n');
+    std::string first = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    return first;
+  }
+
+  // Sends a command and collects its answer lines up to and including OK or ERR.
+  std::vector<std::string> command(const std::string& text) {
+    std::string sent = text + "\n";
+    EXPECT_EQ(write(stdin_.get(), sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    std::vector<std::string> lines;
+    for (std::string l = line(); !l.empty(); l = line()) {
+      lines.push_back(l);
+      if (l == "OK" || l.starts_with("ERR")) break;
+    }
+    return lines;
+  }
+
+  void close_stdin() { stdin_.reset(); }
+  void signal(int number) { kill(pid_, number); }
+
+  // The exit status, or -1 when it has not ended within the time-out.
+  int wait_exit(milliseconds timeout = milliseconds(3000)) {
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(5000);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  UniqueFd stdin_;
+  UniqueFd stdout_;
+  std::string buffer_;
+};
+
+UniqueFd open_port(const std::string& path) {
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  termios t{};
+  if (fd && tcgetattr(fd.get(), &t) == 0) {
+    cfmakeraw(&t);
+    cfsetspeed(&t, B9600);
+    tcsetattr(fd.get(), TCSANOW, &t);
+  }
+  return fd;
+}
+
+Bytes read_request(uint8_t slave, uint8_t fc, uint16_t address, uint16_t count) {
+  Bytes frame{slave, fc, uint8_t(address >> 8), uint8_t(address), uint8_t(count >> 8), uint8_t(count)};
+  append_modbus_crc(frame);
+  return frame;
+}
+
+struct Exchange {
+  Bytes reply;
+  milliseconds took;
+};
+
+// Writes a request and collects up to `expected` reply bytes.
+Exchange exchange(int fd, const Bytes& request, size_t expected, milliseconds timeout = milliseconds(1000)) {
+  Exchange result;
+  auto start = Clock::now();
+  EXPECT_EQ(write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  while (result.reply.size() < expected && Clock::now() - start < timeout) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    uint8_t chunk[64];
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    result.reply.insert(result.reply.end(), chunk, chunk + n);
+  }
+  result.took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+  return result;
+}
+
+uint16_t word_at(const Bytes& reply, size_t index) {
+  return uint16_t((reply[3 + 2 * index] << 8) | reply[4 + 2 * index]);
+}
+
+float float_at(const Bytes& reply, size_t index) {
+  uint32_t bits = (uint32_t{word_at(reply, index)} << 16) | word_at(reply, index + 1);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::string pty_path(const std::string& line) {
+  return line.starts_with("PTY ") ? line.substr(4) : "";
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("roaster-sim-test-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    link_ = (dir_ / "roaster").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  std::string link_;
+};
+
+TEST_F(EndToEndTest, ServesReadsOnThePacedPtyAndSurvivesUnplugAndReplug) {
+  SimProcess sim({"rtu", "--link", link_});
+  std::string path = pty_path(sim.line());
+  ASSERT_FALSE(path.empty()) << "no PTY line";
+  EXPECT_EQ(fs::read_symlink(link_).string(), path);
+  ASSERT_EQ(sim.command("set bt 187.3"), std::vector<std::string>{"OK"});
+  ASSERT_EQ(sim.command("set et 215.9"), std::vector<std::string>{"OK"});
+  EXPECT_EQ(sim.command("get"), (std::vector<std::string>{"BT 187.3 ET 215.9", "OK"}));
+
+  UniqueFd port = open_port(link_);
+  ASSERT_TRUE(port) << std::strerror(errno);
+  Exchange all = exchange(port.get(), read_request(1, 3, 0, 6), 17);
+  ASSERT_EQ(all.reply.size(), 17u);
+  EXPECT_EQ(all.reply[0], 1);
+  EXPECT_EQ(all.reply[1], 3);
+  EXPECT_EQ(all.reply[2], 12);
+  EXPECT_TRUE(modbus_crc_ok(all.reply));
+  EXPECT_EQ(word_at(all.reply, 0), 1873);
+  EXPECT_EQ(word_at(all.reply, 1), 2159);
+  EXPECT_FLOAT_EQ(float_at(all.reply, 2), 187.3f);
+  EXPECT_FLOAT_EQ(float_at(all.reply, 4), 215.9f);
+
+  // 8 request bytes and 7 reply bytes at 10 bits each at 9600 baud, plus the 5 ms turnaround: about 20.6 ms
+  // at the least, however fast the machine.
+  Exchange one = exchange(port.get(), read_request(1, 4, 1, 1), 7);
+  ASSERT_EQ(one.reply.size(), 7u);
+  EXPECT_TRUE(modbus_crc_ok(one.reply));
+  EXPECT_EQ(word_at(one.reply, 0), 2159);
+  EXPECT_GE(one.took, milliseconds(20));
+
+  ASSERT_EQ(sim.command("exception on 2"), std::vector<std::string>{"OK"});
+  Exchange refused = exchange(port.get(), read_request(1, 3, 0, 1), 5);
+  EXPECT_EQ(refused.reply, (Bytes{0x01, 0x83, 0x02, 0xC0, 0xF1}));
+  ASSERT_EQ(sim.command("exception off"), std::vector<std::string>{"OK"});
+
+  ASSERT_EQ(sim.command("unplug"), std::vector<std::string>{"OK"});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  pollfd p{port.get(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  uint8_t byte;
+  ssize_t n = read(port.get(), &byte, 1);
+  EXPECT_TRUE((p.revents & POLLHUP) || n < 0) << "revents " << p.revents << ", read " << n;
+
+  std::vector<std::string> replug = sim.command("replug");
+  ASSERT_EQ(replug.size(), 2u);
+  EXPECT_EQ(replug[1], "OK");
+  std::string new_path = pty_path(replug[0]);
+  ASSERT_FALSE(new_path.empty()) << replug[0];
+  EXPECT_EQ(fs::read_symlink(link_).string(), new_path);
+  UniqueFd again = open_port(link_);
+  ASSERT_TRUE(again);
+  Exchange after = exchange(again.get(), read_request(1, 3, 0, 1), 7);
+  ASSERT_EQ(after.reply.size(), 7u);
+  EXPECT_EQ(word_at(after.reply, 0), 1873);
+
+  EXPECT_EQ(sim.command("quit"), std::vector<std::string>{"OK"});
+  EXPECT_EQ(sim.wait_exit(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+}
+
+TEST_F(EndToEndTest, EndsCleanlyOnQuitEndOfInputOrSigterm) {
+  enum class How { quit, end_of_input, sigterm };
+  for (How how : {How::quit, How::end_of_input, How::sigterm}) {
+    SimProcess sim({"rtu", "--link", link_});
+    ASSERT_FALSE(pty_path(sim.line()).empty());
+    ASSERT_TRUE(fs::is_symlink(link_));
+    if (how == How::quit) sim.command("quit");
+    if (how == How::end_of_input) sim.close_stdin();
+    if (how == How::sigterm) sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait_exit(), 0) << static_cast<int>(how);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_))) << static_cast<int>(how);
+  }
+}
+
+TEST_F(EndToEndTest, RefusesBadOptionsBeforeOpeningAnything) {
+  SimProcess sim({"rtu", "--parity", "mark"});
+  EXPECT_EQ(sim.line(), "");
+  EXPECT_EQ(sim.wait_exit(), 2);
+}
+
+}  // namespace
+}  // namespace crema::sim
