@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The benchmark runner behind `./crema bench [name]`: runs one benchmark or all of them against the build in
+# CREMA_BUILD_DIR. Every figure is one line "bench <name>: <value> <unit> (goal <op> <target>)"; lines starting with
+# "#" add detail. Exits non-zero when a benchmark could not run; a figure that misses its goal is still just printed.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+export CREMA_BUILD_DIR=${CREMA_BUILD_DIR:-$here/../build}
+bin=$CREMA_BUILD_DIR/bin
+all=(serial_transfer invoke_roundtrip startup)
+
+run_one() {
+  case $1 in
+    serial_transfer) "$bin/bench-serial-transfer" "$bin/roaster-sim" ;;
+    invoke_roundtrip) node "$here/invoke_roundtrip.mjs" ;;
+    startup) node "$here/startup.mjs" ;;
+    *)
+      echo "bench: unknown benchmark '$1' (known: ${all[*]})" >&2
+      return 2
+      ;;
+  esac
+}
+
+selected=("${@:-${all[@]}}")
+failed=0
+for name in "${selected[@]}"; do
+  if ! run_one "$name"; then
+    echo "bench: $name did not run to the end" >&2
+    failed=1
+  fi
+done
+exit $failed

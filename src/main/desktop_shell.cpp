@@ -1,0 +1,142 @@
+#include "desktop_shell.hpp"
+
+#include "webkit_scheme.hpp"
+#include "webkit_script_bridge.hpp"
+
+namespace crema::host {
+namespace {
+
+constexpr char kDomReadyHandler[] = "domReady";
+constexpr char kDomReadyScript[] =
+    "(function () { document.addEventListener('DOMContentLoaded', function () {"
+    " window.webkit.messageHandlers.domReady.postMessage(location.pathname); }); })();";
+
+WebKitWebsiteDataManager* new_data_manager(const ShellConfig& config) {
+  if (!config.data_dir) return webkit_website_data_manager_new_ephemeral();
+  const std::string cache = config.cache_dir.value_or(*config.data_dir / "cache").string();
+  return webkit_website_data_manager_new("base-data-directory", config.data_dir->c_str(),
+                                         "base-cache-directory", cache.c_str(), nullptr);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  auto* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const auto* config = static_cast<const ShellConfig*>(data);
+  if (uri != nullptr && config->open_external) config->open_external(uri);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+}  // namespace
+
+DesktopShell::DesktopShell(ShellConfig config)
+    : config_(std::move(config)), loop_(g_main_loop_new(nullptr, FALSE)) {}
+
+DesktopShell::~DesktopShell() {
+  if (window_ != nullptr) gtk_widget_destroy(window_);
+  g_main_loop_unref(loop_);
+}
+
+Result<Unit> DesktopShell::build(const AssetServer& assets, const CommandDispatcher& dispatcher) {
+  auto data_manager = adopt_gobject(new_data_manager(config_));
+  context_ = adopt_gobject(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  if (!context_) return Error{"cannot create the web context"};
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(context_.get(), assets);
+
+  content_manager_ = adopt_gobject(webkit_user_content_manager_new());
+  install_script_bridge(content_manager_.get(), dispatcher, config_.info);
+
+  if (config_.automation) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+                       auto* shell = static_cast<DesktopShell*>(data);
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, shell->config_.info.name.c_str());
+                       webkit_application_info_set_version(info, 3, 8, 0);
+                       webkit_automation_session_set_application_info(session, info);
+                       webkit_application_info_unref(info);
+                       // The session drives the one window there is.
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer shell) {
+                                          return static_cast<DesktopShell*>(shell)->web_view_;
+                                        }),
+                                        shell);
+                     }),
+                     this);
+  }
+  return Unit{};
+}
+
+void DesktopShell::watch_dom_content_loaded(std::function<void(const std::string& path)> ready) {
+  dom_ready_ = std::move(ready);
+  const std::string signal = std::string("script-message-with-reply-received::") + kDomReadyHandler;
+  g_signal_connect(content_manager_.get(), signal.c_str(),
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
+                                  gpointer data) -> gboolean {
+                     GCharPtr path(jsc_value_to_string(value));
+                     auto* shell = static_cast<DesktopShell*>(data);
+                     if (shell->dom_ready_ && path) shell->dom_ready_(path.get());
+                     return FALSE;
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(),
+                                                                         kDomReadyHandler, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(kDomReadyScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_manager_.get(), script);
+  webkit_user_script_unref(script);
+}
+
+WebKitWebView* DesktopShell::create_web_view() {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, config_.console_to_stdout);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content_manager_.get(),
+      "settings", settings, "is-controlled-by-automation", config_.automation, nullptr));
+  g_object_unref(settings);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
+  return view;
+}
+
+GtkWindow* DesktopShell::open_main_window() {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window_, "main");
+  gtk_window_set_title(GTK_WINDOW(window_), config_.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), config_.width, config_.height);
+  gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
+  gtk_window_set_decorated(GTK_WINDOW(window_), TRUE);
+  gtk_window_set_deletable(GTK_WINDOW(window_), TRUE);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* shell = static_cast<DesktopShell*>(data);
+                     shell->window_ = nullptr;
+                     shell->web_view_ = nullptr;
+                     shell->quit();
+                   }),
+                   this);
+  web_view_ = create_web_view();
+  // WebDriver ends a session by closing its browsing context; the page can ask the same with window.close().
+  g_signal_connect_swapped(web_view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+  webkit_web_view_load_uri(web_view_, config_.start_uri.c_str());
+  gtk_widget_show_all(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+  return GTK_WINDOW(window_);
+}
+
+void DesktopShell::run() {
+  g_main_loop_run(loop_);
+}
+
+void DesktopShell::quit() {
+  g_main_loop_quit(loop_);
+}
+
+}  // namespace crema::host

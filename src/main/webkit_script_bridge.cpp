@@ -1,0 +1,82 @@
+#include "webkit_script_bridge.hpp"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "glib_ptr.hpp"
+#include "host_script.hpp"
+#include "main_loop.hpp"
+
+namespace crema::host {
+namespace {
+
+// The WebKit reply and the JS context its value is made in. Both are released on the main thread, wherever
+// the last copy of the command's Reply happens to die.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void send(const Result<nlohmann::json>& result) {
+    if (!result) {
+      webkit_script_message_reply_return_error_message(reply_, result.error().message.c_str());
+      return;
+    }
+    const std::string text = result.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto value = adopt_gobject(jsc_value_new_from_json(context_, text.c_str()));
+    webkit_script_message_reply_return_value(reply_, value.get());
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+std::shared_ptr<PendingReply> make_pending(WebKitScriptMessageReply* reply, JSCContext* context) {
+  return std::shared_ptr<PendingReply>(new PendingReply(reply, context),
+                                       [](PendingReply* p) { run_on_main([p] { delete p; }); });
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  const auto* dispatcher = static_cast<const CommandDispatcher*>(data);
+  GCharPtr text(jsc_value_to_json(value, 0));
+  auto pending = make_pending(reply, jsc_value_get_context(value));
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto answer = [pending, answered](Result<nlohmann::json> result) {
+    if (answered->exchange(true)) return;
+    run_on_main([pending, result = std::move(result)] { pending->send(result); });
+  };
+  // A C signal handler: nothing may escape it, and the page must still get its answer.
+  try {
+    dispatcher->dispatch(text ? text.get() : "", answer);
+  } catch (const std::exception& e) {
+    answer(Error{std::string("invoke failed: ") + e.what()});
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void install_script_bridge(WebKitUserContentManager* manager, const CommandDispatcher& dispatcher,
+                           const AppInfo& info) {
+  const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message),
+                   const_cast<CommandDispatcher*>(&dispatcher));
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandlerName,
+                                                                         nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(host_bridge_script(info).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace crema::host
