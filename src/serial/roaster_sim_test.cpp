@@ -113,8 +113,10 @@ TEST_F(RoasterSimTest, AnUnpluggedDeviceFailsExchangesUntilReconnected) {
   std::this_thread::sleep_for(milliseconds(200));
   sim->command("unplug");
   auto interrupted = waiting.get();
+  // On a loaded machine the exchange may not have written yet when the device goes: then the write fails.
   if (!interrupted) {
-    EXPECT_EQ(interrupted.error().message.rfind("시리얼 읽기 실패: ", 0), 0u);
+    const std::string& message = interrupted.error().message;
+    EXPECT_TRUE(message.rfind("시리얼 읽기 실패: ", 0) == 0 || message.rfind("시리얼 쓰기 실패: ", 0) == 0) << message;
   }
 
   auto next = service->serial_transfer(kReadBt, 7, 500);
