@@ -1,9 +1,9 @@
-import { copyFile, mkdir } from 'node:fs/promises';
+import { copyFile, mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import react from '@vitejs/plugin-react';
-import { defineConfig, type Plugin } from 'vite';
-import { PAGE_ROUTES } from './app/routes';
-import { LOCALES } from './frame/locale';
+import { defineConfig, transformWithOxc, type Plugin } from 'vite';
+import { PAGE_ROUTES, ROOT_ROUTES } from './app/routes.ts';
+import { LOCALES } from './frame/locale.ts';
 
 // Writes the built index.html into every route folder, so static hosting and the desktop asset table answer
 // /ko/login directly.
@@ -16,18 +16,34 @@ function pagePerRoute(): Plugin {
       outDir = config.build.outDir;
     },
     async closeBundle() {
-      for (const locale of LOCALES) {
-        for (const route of ['', ...PAGE_ROUTES]) {
-          const folder = join(outDir, locale, route);
-          await mkdir(folder, { recursive: true });
-          await copyFile(join(outDir, 'index.html'), join(folder, 'index.html'));
-        }
+      const folders = [...LOCALES.flatMap((locale) => ['', ...PAGE_ROUTES].map((route) => join(locale, route))), ...ROOT_ROUTES];
+      for (const folder of folders) {
+        await mkdir(join(outDir, folder), { recursive: true });
+        await copyFile(join(outDir, 'index.html'), join(outDir, folder, 'index.html'));
       }
     },
   };
 }
 
+// Puts the head guards (frame/head-guards.ts) inline in the head, so they run before any page script.
+function inlineHeadGuards(): Plugin {
+  const source = new URL('./frame/head-guards.ts', import.meta.url);
+  return {
+    name: 'crema-head-guards',
+    async transformIndexHtml(html) {
+      const { code } = await transformWithOxc(await readFile(source, 'utf8'), 'head-guards.ts', { lang: 'ts' });
+      const script = `(function () {\n${code.replace(/^export /m, '')}\nrunHeadGuards(window);\n})();`;
+      return html.replace('<!-- crema:head-guards -->', `<script>${script}</script>`);
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), pagePerRoute()],
-  build: { outDir: process.env.CREMA_SITE_DIR ?? '../build/site', emptyOutDir: true },
+  plugins: [react(), inlineHeadGuards(), pagePerRoute()],
+  build: {
+    outDir: process.env.CREMA_SITE_DIR ?? '../build/site',
+    emptyOutDir: true,
+    // The entry carries React, the cloud client and both catalogues on purpose: every page needs them at once.
+    chunkSizeWarningLimit: 800,
+  },
 });

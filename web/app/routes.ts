@@ -1,2 +1,12 @@
 // Every route the site serves, without the locale prefix. The build writes one index.html per route and locale.
-export const PAGE_ROUTES = ['/login'] as const;
+export const PAGE_ROUTES = [
+  '/login',
+  '/signup',
+  '/forgot-password',
+  '/auth/reset-password',
+  '/roasting',
+  '/mypage',
+] as const;
+
+// Routes also served without a locale: the recovery mail links to the web site's /auth/reset-password.
+export const ROOT_ROUTES = ['/auth/reset-password'] as const;

@@ -1,0 +1,41 @@
+// The route table: every screen under /ko and /en, the locale-free pages, and the not-found page.
+import { Route, Routes } from 'react-router';
+import { ErrorBoundary } from '../frame/ErrorView';
+import { LOCALES } from '../frame/locale';
+import { NotFound } from '../frame/NotFound';
+import { PageFrame } from '../frame/PageFrame';
+import { PublicFrame } from '../frame/PublicFrame';
+import { SignedInFrame } from '../frame/SignedInFrame';
+import { ForgotPasswordPage } from './accounts/ForgotPasswordPage';
+import { LoginPage } from './accounts/LoginPage';
+import { ResetPasswordPage } from './accounts/ResetPasswordPage';
+import { SignupPage } from './accounts/SignupPage';
+import { LocaleHome } from './LocaleHome';
+import { MyPage } from './mypage/MyPage';
+import { RoastingPage } from './RoastingPage';
+import { RootPage } from './RootPage';
+
+export function App() {
+  return (
+    <Routes>
+      {LOCALES.map((locale) => (
+        <Route key={locale} path={`/${locale}`} element={<PageFrame locale={locale} />}>
+          <Route index element={<LocaleHome />} />
+          <Route element={<PublicFrame />}>
+            <Route path="login" element={<LoginPage />} />
+            <Route path="signup" element={<SignupPage />} />
+            <Route path="forgot-password" element={<ForgotPasswordPage />} />
+          </Route>
+          <Route path="auth/reset-password" element={<ResetPasswordPage />} />
+          <Route element={<SignedInFrame />}>
+            <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
+            <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />
+          </Route>
+          <Route path="*" element={<NotFound />} />
+        </Route>
+      ))}
+      <Route path="/auth/reset-password" element={<ResetPasswordPage />} />
+      <Route path="*" element={<RootPage />} />
+    </Routes>
+  );
+}
