@@ -9,6 +9,7 @@ RESULTS="$BUILD/test-results"
 rm -rf "$RESULTS"
 mkdir -p "$RESULTS"
 export CREMA_BUILD_DIR="$BUILD"
+export CREMA_ROASTER_SIM="$BUILD/bin/roaster-sim"
 
 crashed=()
 

@@ -35,6 +35,20 @@ Result<Parity> parity(std::string_view text) {
   return Error{"--parity wants none, even or odd"};
 }
 
+Result<WordOrder> word_order(std::string_view text) {
+  if (text == "ABCD") return WordOrder::abcd;
+  if (text == "CDAB") return WordOrder::cdab;
+  if (text == "BADC") return WordOrder::badc;
+  if (text == "DCBA") return WordOrder::dcba;
+  return Error{"--word-order wants ABCD, CDAB, BADC or DCBA"};
+}
+
+Result<Framing> framing(std::string_view text) {
+  if (text == "rtu") return Framing::rtu;
+  if (text == "ascii") return Framing::ascii;
+  return Error{"--framing wants rtu or ascii"};
+}
+
 // Applies one flag with its value to the options.
 Result<Unit> apply(RtuOptions& o, std::string_view flag, std::string_view value) {
   auto set_whole = [&](auto& field, long low, long high) -> Result<Unit> {
@@ -51,7 +65,23 @@ Result<Unit> apply(RtuOptions& o, std::string_view flag, std::string_view value)
   };
   if (flag == "--link") return (o.link = std::string(value), Unit{});
   if (flag == "--map") return (o.map_path = std::string(value), Unit{});
-  if (flag == "--baud") return set_whole(o.line.baud, 50, 4'000'000);
+  if (flag == "--catalog") return (o.catalog_path = std::string(value), Unit{});
+  if (flag == "--brand") return (o.brand = std::string(value), Unit{});
+  if (flag == "--model") return (o.model = std::string(value), Unit{});
+  if (flag == "--baud") return (o.baud_given = true, set_whole(o.line.baud, 50, 4'000'000));
+  if (flag == "--data-bits") return (o.data_bits_given = true, set_whole(o.line.data_bits, 7, 8));
+  if (flag == "--word-order") {
+    auto order = word_order(value);
+    if (!order) return order.error();
+    o.word_order = order.value();
+    return Unit{};
+  }
+  if (flag == "--framing") {
+    auto f = framing(value);
+    if (!f) return f.error();
+    o.framing = f.value();
+    return Unit{};
+  }
   if (flag == "--turnaround-ms") return set_whole(o.turnaround_ms, 0, 60'000);
   if (flag == "--charge-after") return set_number(o.charge_after_s, true);
   if (flag == "--time-scale") return set_number(o.time_scale, false);
@@ -65,13 +95,25 @@ Result<Unit> apply(RtuOptions& o, std::string_view flag, std::string_view value)
     auto p = parity(value);
     if (!p) return p.error();
     o.line.parity = p.value();
+    o.parity_given = true;
     return Unit{};
   }
   return Error{"unknown option " + std::string(flag)};
 }
 
-constexpr std::string_view kValueFlags[] = {"--link",         "--map",   "--baud",       "--turnaround-ms",
-                                            "--charge-after", "--slave", "--time-scale", "--parity"};
+constexpr std::string_view kValueFlags[] = {
+    "--link",   "--map",       "--baud",    "--turnaround-ms", "--charge-after", "--slave", "--time-scale",
+    "--parity", "--data-bits", "--framing", "--catalog",       "--brand",        "--model", "--word-order"};
+
+// Combinations that cannot mean anything.
+Result<Unit> check_together(const RtuOptions& o) {
+  bool catalogue = o.brand || o.model || o.catalog_path || o.word_order;
+  if (o.brand.has_value() != o.model.has_value()) return Error{"--brand and --model go together"};
+  if (catalogue && !o.brand) return Error{"--catalog and --word-order need --brand and --model"};
+  if (catalogue && o.map_path) return Error{"--map and --brand/--model exclude each other"};
+  if (catalogue && o.slave) return Error{"a catalogue model names its own slave ids; drop --slave"};
+  return Unit{};
+}
 
 }  // namespace
 
@@ -89,6 +131,7 @@ Result<RtuOptions> parse_rtu_options(std::span<const std::string_view> args) {
     if (auto r = apply(options, args[i], args[i + 1]); !r) return r.error();
     ++i;
   }
+  if (auto r = check_together(options); !r) return r.error();
   return options;
 }
 

@@ -35,6 +35,24 @@ TEST(CliOptionsTest, DefaultsAndEveryFlag) {
   EXPECT_EQ(o.charge_after_s, 2.5);
   EXPECT_EQ(o.time_scale, 60);
   EXPECT_TRUE(o.verbose);
+  EXPECT_TRUE(o.baud_given);
+  EXPECT_TRUE(o.parity_given);
+  EXPECT_FALSE(defaults.value().baud_given);
+}
+
+TEST(CliOptionsTest, CatalogueModelFlags) {
+  auto parsed = parse({"--brand", "Daetgen", "--model", "DR", "--catalog", "c.json", "--word-order", "CDAB",
+                       "--framing", "rtu", "--data-bits", "7"});
+  ASSERT_TRUE(parsed) << parsed.error().message;
+  const RtuOptions& o = parsed.value();
+  EXPECT_EQ(o.brand, "Daetgen");
+  EXPECT_EQ(o.model, "DR");
+  EXPECT_EQ(o.catalog_path, "c.json");
+  EXPECT_EQ(o.word_order, WordOrder::cdab);
+  EXPECT_EQ(o.framing, Framing::rtu);
+  EXPECT_EQ(o.line.data_bits, 7);
+  EXPECT_TRUE(o.data_bits_given);
+  EXPECT_FALSE(o.baud_given);
 }
 
 TEST(CliOptionsTest, RejectsBadValuesWithTheFlagNamed) {
@@ -52,6 +70,14 @@ TEST(CliOptionsTest, RejectsBadValuesWithTheFlagNamed) {
       {{"--turnaround-ms", "-1"}, "--turnaround-ms wants"},
       {{"--time-scale", "0"}, "--time-scale wants a number > 0"},
       {{"--charge-after", "-3"}, "--charge-after wants a number ≥ 0"},
+      {{"--data-bits", "6"}, "--data-bits wants a whole number from 7 to 8"},
+      {{"--framing", "tcp"}, "--framing wants rtu or ascii"},
+      {{"--word-order", "ABDC"}, "--word-order wants ABCD, CDAB, BADC or DCBA"},
+      {{"--brand", "Giesen"}, "--brand and --model go together"},
+      {{"--catalog", "c.json"}, "--catalog and --word-order need --brand and --model"},
+      {{"--brand", "Ambex", "--model", "YM", "--map", "m.json"},
+       "--map and --brand/--model exclude each other"},
+      {{"--brand", "Ambex", "--model", "YM", "--slave", "2"}, "a catalogue model names its own slave ids"},
       {{"--tcp"}, "unknown option --tcp"},
       {{"--tcp", "502"}, "unknown option --tcp"},
   };

@@ -83,6 +83,16 @@ CommandOutcome exception_command(const Words& w, Faults& faults) {
   return err("usage: exception on <1-255>|exception off");
 }
 
+CommandOutcome drop_command(const Words& w, Faults& faults) {
+  if (w.size() == 2) {
+    if (auto n = whole_number(w[1], 0, 65535)) {
+      faults.drop_next = static_cast<size_t>(*n);
+      return ok();
+    }
+  }
+  return err("usage: drop <0-65535>");
+}
+
 CommandOutcome set_command(const Words& w, RoastModel& model) {
   if (w.size() != 3 || (w[1] != "bt" && w[1] != "et")) return err("usage: set bt|et <value>");
   auto value = finite_number(w[2]);
@@ -138,6 +148,11 @@ CommandOutcome run_command(std::string_view line, Faults& faults, RoastModel& mo
   if (name == "split") return number_or_off(w, faults.split_gap, 0, 60000);
   if (name == "truncate") return number_or_off(w, faults.truncate, 0, 256);
   if (name == "trailing") return number_or_off(w, faults.trailing, 1, 256);
+  if (name == "delay") return number_or_off(w, faults.delay, 0, 60000);
+  if (name == "drop") return drop_command(w, faults);
+  if (name == "wrongid") return on_off(w, faults.wrong_id);
+  if (name == "bytecount") return number_or_off(w, faults.byte_count, 0, 255);
+  if (name == "nan") return on_off(w, faults.nan);
   if (name == "set") return set_command(w, model);
   for (const BareCommand& bare : kBareCommands) {
     if (name != bare.name) continue;

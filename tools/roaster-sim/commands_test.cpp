@@ -36,6 +36,14 @@ TEST_F(CommandsTest, AnswersOkOrErrWithAReason) {
       {"truncate three", "ERR usage: truncate <0-256>|off"},
       {"trailing 2", "OK"},
       {"trailing 0", "ERR usage: trailing <1-256>|off"},
+      {"delay 300", "OK"},
+      {"delay 60001", "ERR usage: delay <0-60000>|off"},
+      {"drop 2", "OK"},
+      {"drop", "ERR usage: drop <0-65535>"},
+      {"wrongid on", "OK"},
+      {"bytecount 4", "OK"},
+      {"bytecount 256", "ERR usage: bytecount <0-255>|off"},
+      {"nan on", "OK"},
       {"set bt 180.5", "OK"},
       {"set  et\t-3 ", "OK"},
       {"set bt nan", "ERR not a number: nan"},
@@ -56,10 +64,15 @@ TEST_F(CommandsTest, AnswersOkOrErrWithAReason) {
 }
 
 TEST_F(CommandsTest, SwitchesSetAndClearTheFaults) {
-  for (const char* line :
-       {"silence on", "exception on 4", "split 25", "truncate 3", "badcrc on", "trailing 2"}) {
+  for (const char* line : {"silence on", "exception on 4", "split 25", "truncate 3", "badcrc on",
+                           "trailing 2", "delay 250", "drop 3", "wrongid on", "bytecount 4", "nan on"}) {
     run(line);
   }
+  EXPECT_EQ(faults_.delay, milliseconds(250));
+  EXPECT_EQ(faults_.drop_next, 3u);
+  EXPECT_TRUE(faults_.wrong_id);
+  EXPECT_EQ(faults_.byte_count, 4);
+  EXPECT_TRUE(faults_.nan);
   EXPECT_TRUE(faults_.silence);
   EXPECT_EQ(faults_.exception, 4);
   EXPECT_EQ(faults_.split_gap, milliseconds(25));
@@ -68,9 +81,15 @@ TEST_F(CommandsTest, SwitchesSetAndClearTheFaults) {
   EXPECT_EQ(faults_.trailing, 2u);
 
   for (const char* line :
-       {"silence off", "exception off", "split off", "truncate off", "badcrc off", "trailing off"}) {
+       {"silence off", "exception off", "split off", "truncate off", "badcrc off", "trailing off",
+        "delay off", "drop 0", "wrongid off", "bytecount off", "nan off"}) {
     EXPECT_EQ(run(line).lines, Lines{"OK"}) << line;
   }
+  EXPECT_FALSE(faults_.delay);
+  EXPECT_EQ(faults_.drop_next, 0u);
+  EXPECT_FALSE(faults_.wrong_id);
+  EXPECT_FALSE(faults_.byte_count);
+  EXPECT_FALSE(faults_.nan);
   EXPECT_FALSE(faults_.silence);
   EXPECT_FALSE(faults_.exception);
   EXPECT_FALSE(faults_.split_gap);

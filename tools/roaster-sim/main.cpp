@@ -1,5 +1,5 @@
-// roaster-sim: a simulated coffee roaster for tests, benchmarks and the demo. Today it speaks Modbus RTU on a
-// pty; the subcommand names the transport.
+// roaster-sim: a simulated coffee roaster for tests, benchmarks and the demo. Today it speaks Modbus RTU or
+// ASCII on a pty; the subcommand names the transport.
 #include <signal.h>
 #include <sys/signalfd.h>
 
@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog_map.hpp"
 #include "cli_options.hpp"
 #include "clock.hpp"
 #include "register_map.hpp"
@@ -33,12 +34,26 @@ UniqueFd stop_signals() {
   return UniqueFd(signalfd(-1, &set, SFD_CLOEXEC));
 }
 
+// A catalogue model brings its map, line settings and framing; what the command line names wins.
+crema::Result<RegisterMap> catalogue_model(RtuOptions& o) {
+  auto view =
+      load_catalog_model(o.catalog_path.value_or(ROASTER_SIM_CATALOG), *o.brand, *o.model, o.word_order);
+  if (!view) return view.error();
+  if (!o.baud_given) o.line.baud = view.value().line.baud;
+  if (!o.parity_given) o.line.parity = view.value().line.parity;
+  if (!o.data_bits_given) o.line.data_bits = view.value().line.data_bits;
+  if (!o.framing) o.framing = view.value().framing;
+  std::fprintf(stderr, "[roaster-sim] presenting %s\n", view.value().label.c_str());
+  return std::move(view.value().map);
+}
+
 int run_rtu(std::span<const std::string_view> args) {
   auto options = parse_rtu_options(args);
   if (!options) return fail(options.error().message);
-  const RtuOptions& o = options.value();
+  RtuOptions& o = options.value();
   auto map =
-      o.map_path
+      o.brand ? catalogue_model(o)
+      : o.map_path
           ? RegisterMap::load(*o.map_path, o.slave)
           : crema::Result<RegisterMap>(RegisterMap::standard(o.slave.value_or(RegisterMap::default_slave)));
   if (!map) return fail(map.error().message);

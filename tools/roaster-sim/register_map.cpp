@@ -7,7 +7,10 @@
 namespace crema::sim {
 
 std::vector<uint16_t> float_words(float value, WordOrder order) {
-  uint32_t bits = std::bit_cast<uint32_t>(value);
+  return ordered_words(std::bit_cast<uint32_t>(value), order);
+}
+
+std::vector<uint16_t> ordered_words(uint32_t bits, WordOrder order) {
   auto high = static_cast<uint16_t>(bits >> 16);    // bytes A B
   auto low = static_cast<uint16_t>(bits & 0xFFFF);  // bytes C D
   auto swap = [](uint16_t w) { return static_cast<uint16_t>((w << 8) | (w >> 8)); };
@@ -31,27 +34,51 @@ uint16_t int_word(double value, double scale) {
   return static_cast<uint16_t>(clamped);
 }
 
+std::vector<uint16_t> int32_words(double value, double scale, WordOrder order) {
+  double scaled = std::round(value * scale);
+  if (!std::isfinite(scaled)) scaled = 0;
+  auto clamped = static_cast<int64_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
+  return ordered_words(static_cast<uint32_t>(clamped), order);
+}
+
+uint16_t bcd_word(double value, double scale) {
+  double scaled = std::round(value * scale);
+  if (!std::isfinite(scaled)) scaled = 0;
+  auto number = static_cast<unsigned>(std::clamp(scaled, 0.0, 9999.0));
+  uint16_t word = 0;
+  for (int shift = 0; shift < 16; shift += 4, number /= 10)
+    word |= static_cast<uint16_t>((number % 10) << shift);
+  return word;
+}
+
 RegisterMap RegisterMap::standard(uint8_t slave) {
   std::vector<RegisterEntry> entries;
   for (uint8_t fc : {3, 4}) {
     entries.push_back({.slave = slave, .function_code = fc, .address = 0, .source = Source::bt, .scale = 10});
     entries.push_back({.slave = slave, .function_code = fc, .address = 1, .source = Source::et, .scale = 10});
-    entries.push_back(
-        {.slave = slave, .function_code = fc, .address = 2, .source = Source::bt, .is_float = true});
-    entries.push_back(
-        {.slave = slave, .function_code = fc, .address = 4, .source = Source::et, .is_float = true});
+    entries.push_back({.slave = slave,
+                       .function_code = fc,
+                       .address = 2,
+                       .source = Source::bt,
+                       .type = ValueType::float32});
+    entries.push_back({.slave = slave,
+                       .function_code = fc,
+                       .address = 4,
+                       .source = Source::et,
+                       .type = ValueType::float32});
   }
-  return build(std::move(entries), slave, 65536).value();
+  return from_entries(std::move(entries), slave).value();
 }
 
-Result<RegisterMap> RegisterMap::build(std::vector<RegisterEntry> entries, uint8_t slave,
-                                       uint32_t address_space) {
+Result<RegisterMap> RegisterMap::from_entries(std::vector<RegisterEntry> entries, uint8_t slave,
+                                              uint32_t address_space, TemperatureUnit unit) {
   RegisterMap map;
   map.address_space_ = address_space;
+  map.unit_ = unit;
   map.slaves_.insert(slave);
   for (size_t i = 0; i < entries.size(); ++i) {
     const RegisterEntry& e = entries[i];
-    uint32_t words = e.is_float ? 2 : 1;
+    uint32_t words = e.words();
     if (uint32_t{e.address} + words > address_space) {
       return Error{"register " + std::to_string(e.address) + " lies outside the address space"};
     }
@@ -69,10 +96,25 @@ Result<RegisterMap> RegisterMap::build(std::vector<RegisterEntry> entries, uint8
   return map;
 }
 
+double RegisterMap::source_value(const RegisterEntry& e, const Temperatures& values) const {
+  if (e.source == Source::constant) return e.constant;
+  double celsius = e.source == Source::bt ? values.bt : values.et;
+  return unit_ == TemperatureUnit::fahrenheit ? celsius * 9 / 5 + 32 : celsius;
+}
+
 uint16_t RegisterMap::word_at(const Cell& cell, const Temperatures& values) const {
   const RegisterEntry& e = entries_[cell.entry];
-  double value = e.source == Source::bt ? values.bt : e.source == Source::et ? values.et : e.constant;
-  if (!e.is_float) return int_word(value, e.scale);
+  double value = source_value(e, values);
+  switch (e.type) {
+    case ValueType::int16:
+      return int_word(value, e.scale);
+    case ValueType::bcd16:
+      return bcd_word(value, e.scale);
+    case ValueType::int32:
+      return int32_words(value, e.scale, e.word_order)[cell.word];
+    case ValueType::float32:
+      break;
+  }
   return float_words(static_cast<float>(value * e.scale), e.word_order)[cell.word];
 }
 

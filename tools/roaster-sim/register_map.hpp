@@ -1,6 +1,6 @@
-// Where the simulated roaster shows its values: which slave, function code and register holds BT or ET, and
-// how (scaled signed 16-bit or float32 in a chosen word order). Built in, or loaded from a small JSON file
-// that later work can generate per catalogue model. Framing and transport are elsewhere.
+// Where the simulated roaster shows its values: which slave, function code and register holds BT, ET or a
+// constant, and how (scaled signed 16-bit, float32 or int32 in a chosen word order, or BCD). Built in, loaded
+// from a small JSON file, or made from a catalogue model (catalog_map). Framing and transport are elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,8 @@ namespace crema::sim {
 
 enum class Source { bt, et, constant };
 enum class WordOrder { abcd, cdab, badc, dcba };
+enum class ValueType { int16, float32, int32, bcd16 };
+enum class TemperatureUnit { celsius, fahrenheit };
 
 struct RegisterEntry {
   uint8_t slave = 1;
@@ -26,9 +28,11 @@ struct RegisterEntry {
   uint16_t address = 0;
   Source source = Source::bt;
   double constant = 0;  // for Source::constant
-  bool is_float = false;
-  double scale = 1;  // register value = source value × scale
-  WordOrder word_order = WordOrder::abcd;
+  ValueType type = ValueType::int16;
+  double scale = 1;                        // register value = source value × scale
+  WordOrder word_order = WordOrder::abcd;  // for the two-register types
+
+  uint32_t words() const { return type == ValueType::float32 || type == ValueType::int32 ? 2 : 1; }
 };
 
 // Modbus exception codes the map can answer with.
@@ -51,6 +55,10 @@ class RegisterMap {
   // slave_override replaces the file's top-level "slave" (entries naming their own slave keep it).
   static Result<RegisterMap> from_json(std::string_view text, std::optional<uint8_t> slave_override = {});
   static Result<RegisterMap> load(const std::string& path, std::optional<uint8_t> slave_override = {});
+  // slave: the id served even when no entry names it. A °F map shows BT and ET converted from the model's °C.
+  static Result<RegisterMap> from_entries(std::vector<RegisterEntry> entries, uint8_t slave,
+                                          uint32_t address_space = 65536,
+                                          TemperatureUnit unit = TemperatureUnit::celsius);
 
   bool serves(uint8_t slave) const { return slaves_.contains(slave); }
   // Unmapped registers inside the address space read 0.
@@ -64,18 +72,25 @@ class RegisterMap {
   };
   using Key = std::tuple<uint8_t, uint8_t, uint16_t>;  // slave, function code, address
 
-  static Result<RegisterMap> build(std::vector<RegisterEntry> entries, uint8_t slave, uint32_t address_space);
   uint16_t word_at(const Cell& cell, const Temperatures& values) const;
+  double source_value(const RegisterEntry& entry, const Temperatures& values) const;
 
   std::vector<RegisterEntry> entries_;
   std::map<Key, Cell> cells_;
   std::set<uint8_t> slaves_;
   uint32_t address_space_ = 65536;
+  TemperatureUnit unit_ = TemperatureUnit::celsius;
 };
 
 // Register words of a float32 value in the given order (ABCD = high word first, big-endian bytes).
 std::vector<uint16_t> float_words(float value, WordOrder order);
+// Register words of a 32-bit pattern (A = its most significant byte) in the given order.
+std::vector<uint16_t> ordered_words(uint32_t bits, WordOrder order);
 // Scaled, rounded and clamped to the signed 16-bit range, as the register's two's-complement word.
 uint16_t int_word(double value, double scale);
+// Scaled, rounded and clamped to the signed 32-bit range, as two words in the given order.
+std::vector<uint16_t> int32_words(double value, double scale, WordOrder order);
+// Scaled, rounded and clamped to 0–9999, one decimal digit per nibble.
+uint16_t bcd_word(double value, double scale);
 
 }  // namespace crema::sim

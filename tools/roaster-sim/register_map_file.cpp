@@ -67,12 +67,20 @@ Result<Unit> parse_type(const json& entry, RegisterEntry& out, const std::string
   if (entry.contains("type")) {
     auto type = text(entry, "type", where);
     if (!type) return type.error();
-    if (type.value() != "int" && type.value() != "float")
-      return Error{where + ": \"type\" must be int or float"};
-    out.is_float = type.value() == "float";
+    if (type.value() == "int") {
+      out.type = ValueType::int16;
+    } else if (type.value() == "float") {
+      out.type = ValueType::float32;
+    } else if (type.value() == "int32") {
+      out.type = ValueType::int32;
+    } else if (type.value() == "bcd") {
+      out.type = ValueType::bcd16;
+    } else {
+      return Error{where + ": \"type\" must be int, float, int32 or bcd"};
+    }
   }
   if (entry.contains("wordOrder")) {
-    if (!out.is_float) return Error{where + ": \"wordOrder\" applies to float registers only"};
+    if (out.words() != 2) return Error{where + ": \"wordOrder\" applies to float and int32 registers only"};
     auto order = parse_word_order(entry, where);
     if (!order) return order.error();
     out.word_order = order.value();
@@ -133,7 +141,14 @@ Result<RegisterMap> RegisterMap::from_json(std::string_view text, std::optional<
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) return Error{"map: not valid JSON"};
   if (!doc.is_object()) return Error{"map: must be a JSON object"};
-  if (auto r = only_known_keys(doc, {"slave", "addressSpace", "registers"}, "map"); !r) return r.error();
+  if (auto r = only_known_keys(doc, {"slave", "addressSpace", "temperatureUnit", "registers"}, "map"); !r)
+    return r.error();
+  TemperatureUnit unit = TemperatureUnit::celsius;
+  if (doc.contains("temperatureUnit")) {
+    const json& name = doc["temperatureUnit"];
+    if (name != "C" && name != "F") return Error{"map: \"temperatureUnit\" must be \"C\" or \"F\""};
+    if (name == "F") unit = TemperatureUnit::fahrenheit;
+  }
   uint8_t slave = default_slave;
   if (doc.contains("slave")) {
     auto s = integer_in(doc, "slave", 1, 255, "map");
@@ -155,7 +170,7 @@ Result<RegisterMap> RegisterMap::from_json(std::string_view text, std::optional<
     if (!entry) return entry.error();
     entries.push_back(entry.value());
   }
-  return build(std::move(entries), slave, address_space);
+  return from_entries(std::move(entries), slave, address_space, unit);
 }
 
 Result<RegisterMap> RegisterMap::load(const std::string& path, std::optional<uint8_t> slave_override) {

@@ -116,7 +116,7 @@ TEST(RegisterMapFileTest, RejectsMalformedMapsWithAReason) {
       {R"({"registers": [{"fc": 3, "address": 0, "source": "gas"}]})", "\"source\" must be"},
       {R"({"registers": [{"fc": 3, "address": 0, "source": "bt", "type": "long"}]})", "\"type\""},
       {R"({"registers": [{"fc": 3, "address": 0, "source": "bt", "wordOrder": "ABCD"}]})",
-       "float registers only"},
+       "float and int32 registers only"},
       {R"({"registers": [{"fc": 3, "address": 0, "source": "bt", "type": "float", "wordOrder": "ACBD"}]})",
        "\"wordOrder\""},
       {R"({"registers": [{"fc": 3, "address": 0, "source": "const"}]})", "\"value\""},
@@ -141,6 +141,29 @@ TEST(RegisterMapFileTest, MissingFileIsAnError) {
   auto map = RegisterMap::load("/nonexistent/roaster-map.json");
   ASSERT_FALSE(map);
   EXPECT_NE(map.error().message.find("/nonexistent/roaster-map.json"), std::string::npos);
+}
+
+TEST(RegisterMapTest, Int32AndBcdEncodings) {
+  EXPECT_EQ(int32_words(200.5, 10, WordOrder::abcd), (Words{0x0000, 0x07D5}));
+  EXPECT_EQ(int32_words(-2, 1, WordOrder::abcd), (Words{0xFFFF, 0xFFFE}));
+  EXPECT_EQ(int32_words(70000, 1, WordOrder::cdab), (Words{0x1170, 0x0001}));
+  EXPECT_EQ(bcd_word(187.4, 10), 0x1874);
+  EXPECT_EQ(bcd_word(-5, 1), 0x0000);
+  EXPECT_EQ(bcd_word(12345, 1), 0x9999);
+}
+
+TEST(RegisterMapTest, FahrenheitMapsConvertBtAndEtButNotConstants) {
+  auto map = RegisterMap::from_json(R"({"temperatureUnit": "F", "registers": [
+      {"fc": 3, "address": 0, "source": "bt", "scale": 10},
+      {"fc": 3, "address": 1, "source": "et", "type": "bcd"},
+      {"fc": 3, "address": 2, "source": "const", "value": 50},
+      {"fc": 3, "address": 3, "source": "bt", "type": "int32"}]})");
+  ASSERT_TRUE(map) << map.error().message;
+  // 200 °C = 392 °F, 100 °C = 212 °F.
+  EXPECT_EQ(map.value().read(1, 3, 0, 5, {.bt = 200, .et = 100}).words, (Words{3920, 0x0212, 50, 0, 392}));
+  EXPECT_FALSE(RegisterMap::from_json(R"({"temperatureUnit": "K", "registers": []})"));
+  EXPECT_FALSE(RegisterMap::from_json(R"({"registers": [{"fc": 3, "address": 0, "source": "bt", "type": "bcd",
+      "wordOrder": "CDAB"}]})"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The slave's decision for one request: stay quiet, answer registers, or answer an exception; then the
-// faults.
+// faults, and the framing the line speaks.
 #pragma once
 
 #include <optional>
@@ -11,8 +11,12 @@
 
 namespace crema::sim {
 
-// Nothing for other slaves (and broadcasts) or while silenced.
+enum class Framing { rtu, ascii };
+
+// Nothing for other slaves (and broadcasts), while silenced, or for a request the drop count takes (which
+// it then counts down).
 std::optional<Transmission> respond(const Request& request, const RegisterMap& map,
-                                    const Temperatures& values, const Faults& faults);
+                                    const Temperatures& values, Faults& faults,
+                                    Framing framing = Framing::rtu);
 
 }  // namespace crema::sim

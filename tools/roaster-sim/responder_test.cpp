@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ascii_frame.hpp"
 #include "modbus_crc.hpp"
 
 namespace crema::sim {
@@ -45,10 +46,28 @@ TEST(RespondTest, AnswersItsOwnSlaveOnly) {
       {"silenced", read_request(1, 3, 0, 1), {.silence = true}, std::nullopt},
       {"forced exception", read_request(1, 4, 0, 1), {.exception = 4}, with_crc({0x01, 0x84, 0x04})},
       {"forced exception, other slave", read_request(3, 4, 0, 1), {.exception = 4}, std::nullopt},
+      {"bad crc",
+       read_request(1, 3, 0, 1),
+       {.bad_crc = true},
+       Bytes{0x01, 0x03, 0x02, 0x07, 0xD0, 0xBB, 0x17}},
+      {"wrong id, valid crc",
+       read_request(1, 3, 0, 1),
+       {.wrong_id = true},
+       with_crc({0x02, 0x03, 0x02, 0x07, 0xD0})},
+      {"byte count, valid crc",
+       read_request(1, 3, 0, 1),
+       {.byte_count = 4},
+       with_crc({0x01, 0x03, 0x04, 0x07, 0xD0})},
+      {"nan as int", read_request(1, 3, 0, 1), {.nan = true}, with_crc({0x01, 0x03, 0x02, 0x00, 0x00})},
+      {"nan as float",
+       read_request(1, 3, 2, 2),
+       {.nan = true},
+       with_crc({0x01, 0x03, 0x04, 0x7F, 0xC0, 0x00, 0x00})},
   };
   RegisterMap map = RegisterMap::standard();
   for (const Case& c : cases) {
-    auto reply = respond(c.request, map, values, c.faults);
+    Faults faults = c.faults;
+    auto reply = respond(c.request, map, values, faults);
     ASSERT_EQ(reply.has_value(), c.reply.has_value()) << c.what;
     if (reply) {
       EXPECT_EQ(reply->bytes, *c.reply) << c.what;
@@ -58,8 +77,6 @@ TEST(RespondTest, AnswersItsOwnSlaveOnly) {
 
 TEST(ShapeReplyTest, FaultsReshapeTheReply) {
   const Bytes reply = with_crc({0x01, 0x03, 0x02, 0x07, 0xD0});  // 7 bytes
-  Bytes bad_crc = reply;
-  bad_crc[6] ^= 0xFF;
   Bytes with_trailing = reply;
   with_trailing.insert(with_trailing.end(), {0, 0});
   struct Case {
@@ -71,7 +88,6 @@ TEST(ShapeReplyTest, FaultsReshapeTheReply) {
   using std::chrono::milliseconds;
   const Case cases[] = {
       {"none", {}, reply, 0},
-      {"bad crc", {.bad_crc = true}, bad_crc, 0},
       {"trailing", {.trailing = 2}, with_trailing, 0},
       {"truncate", {.truncate = 3}, Bytes(reply.begin(), reply.begin() + 3), 0},
       {"truncate past the end", {.truncate = 100}, reply, 0},
@@ -91,7 +107,40 @@ TEST(ShapeReplyTest, FaultsReshapeTheReply) {
       EXPECT_EQ(out.gap, milliseconds(40)) << c.what;
     }
   }
-  EXPECT_FALSE(modbus_crc_ok(bad_crc));
+}
+
+TEST(RespondTest, DropsTheNextRequestsThenAnswersAgain) {
+  RegisterMap map = RegisterMap::standard();
+  Faults faults{.drop_next = 2};
+  const Temperatures values{.bt = 200, .et = 230};
+  EXPECT_FALSE(respond(read_request(2, 3, 0, 1), map, values, faults));  // not ours: not counted
+  EXPECT_FALSE(respond(read_request(1, 3, 0, 1), map, values, faults));
+  EXPECT_FALSE(respond(read_request(1, 3, 0, 1), map, values, faults));
+  EXPECT_TRUE(respond(read_request(1, 3, 0, 1), map, values, faults));
+  EXPECT_EQ(faults.drop_next, 0u);
+}
+
+TEST(RespondTest, DelaysTheWholeReply) {
+  RegisterMap map = RegisterMap::standard();
+  Faults faults{.delay = std::chrono::milliseconds(250)};
+  auto reply = respond(read_request(1, 3, 0, 1), map, {.bt = 200, .et = 230}, faults);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->delay, std::chrono::milliseconds(250));
+}
+
+TEST(RespondTest, SpeaksAsciiWithItsLrc) {
+  RegisterMap map = RegisterMap::standard();
+  auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+  const Temperatures values{.bt = 200, .et = 230};
+  Faults none;
+  Faults bad{.bad_crc = true};
+  Faults cut{.truncate = 5};
+  auto reply = respond(read_request(1, 3, 0, 1), map, values, none, Framing::ascii);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->bytes, text(":01030207D023\r\n"));
+  EXPECT_EQ(respond(read_request(1, 3, 0, 1), map, values, bad, Framing::ascii)->bytes,
+            text(":01030207D0DC\r\n"));
+  EXPECT_EQ(respond(read_request(1, 3, 0, 1), map, values, cut, Framing::ascii)->bytes, text(":0103"));
 }
 
 }  // namespace

@@ -236,6 +236,44 @@ TEST_F(EndToEndTest, ServesReadsOnThePacedPtyAndSurvivesUnplugAndReplug) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
 }
 
+Bytes ascii(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+TEST_F(EndToEndTest, PresentsACatalogueModelInItsOwnFraming) {
+  // Daetgen DR: Modbus ASCII, BT on slave 4 and ET on slave 3, register 18176, ×0.1.
+  SimProcess sim({"rtu", "--brand", "Daetgen", "--model", "DR", "--catalog", ROASTER_SIM_CATALOG});
+  std::string path = pty_path(sim.line());
+  ASSERT_FALSE(path.empty()) << "no PTY line";
+  ASSERT_EQ(sim.command("set bt 187.4"), std::vector<std::string>{"OK"});
+  UniqueFd port = open_port(path);
+  ASSERT_TRUE(port);
+  EXPECT_EQ(exchange(port.get(), ascii(":040347000001B1\r\n"), 15).reply, ascii(":04030207529E\r\n"));
+  ASSERT_EQ(sim.command("drop 1"), std::vector<std::string>{"OK"});
+  EXPECT_TRUE(exchange(port.get(), ascii(":040347000001B1\r\n"), 15, milliseconds(300)).reply.empty());
+  EXPECT_EQ(exchange(port.get(), ascii(":040347000001B1\r\n"), 15).reply.size(), 15u);
+  // An RTU request means nothing to an ASCII slave.
+  EXPECT_TRUE(exchange(port.get(), read_request(4, 3, 18176, 1), 7, milliseconds(300)).reply.empty());
+}
+
+TEST_F(EndToEndTest, LateAndMislabelledReplies) {
+  SimProcess sim({"rtu"});
+  std::string path = pty_path(sim.line());
+  ASSERT_FALSE(path.empty());
+  UniqueFd port = open_port(path);
+  ASSERT_TRUE(port);
+  ASSERT_EQ(sim.command("delay 200"), std::vector<std::string>{"OK"});
+  Exchange late = exchange(port.get(), read_request(1, 3, 0, 1), 7);
+  ASSERT_EQ(late.reply.size(), 7u);
+  EXPECT_GE(late.took, milliseconds(200));
+  ASSERT_EQ(sim.command("delay off"), std::vector<std::string>{"OK"});
+  ASSERT_EQ(sim.command("wrongid on"), std::vector<std::string>{"OK"});
+  Exchange wrong = exchange(port.get(), read_request(1, 3, 0, 1), 7);
+  ASSERT_EQ(wrong.reply.size(), 7u);
+  EXPECT_EQ(wrong.reply[0], 2);
+  EXPECT_TRUE(modbus_crc_ok(wrong.reply));
+}
+
 TEST_F(EndToEndTest, EndsCleanlyOnQuitEndOfInputOrSigterm) {
   enum class How { quit, end_of_input, sigterm };
   for (How how : {How::quit, How::end_of_input, How::sigterm}) {
@@ -251,9 +289,13 @@ TEST_F(EndToEndTest, EndsCleanlyOnQuitEndOfInputOrSigterm) {
 }
 
 TEST_F(EndToEndTest, RefusesBadOptionsBeforeOpeningAnything) {
-  SimProcess sim({"rtu", "--parity", "mark"});
-  EXPECT_EQ(sim.line(), "");
-  EXPECT_EQ(sim.wait_exit(), 2);
+  for (std::vector<std::string> args : {std::vector<std::string>{"rtu", "--parity", "mark"},
+                                        {"rtu", "--brand", "Giesen", "--model", "W15A"},
+                                        {"rtu", "--brand", "Nobody", "--model", "X"}}) {
+    SimProcess sim(args);
+    EXPECT_EQ(sim.line(), "") << args[2];
+    EXPECT_EQ(sim.wait_exit(), 2) << args[2];
+  }
 }
 
 }  // namespace

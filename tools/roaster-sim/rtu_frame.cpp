@@ -96,20 +96,31 @@ void RequestReceiver::drop() {
   ++dropped_;
 }
 
-std::vector<uint8_t> read_reply(uint8_t slave, uint8_t function_code, std::span<const uint16_t> words) {
-  std::vector<uint8_t> frame{slave, function_code, static_cast<uint8_t>(words.size() * 2)};
+std::vector<uint8_t> read_pdu(uint8_t slave, uint8_t function_code, std::span<const uint16_t> words) {
+  std::vector<uint8_t> pdu{slave, function_code, static_cast<uint8_t>(words.size() * 2)};
   for (uint16_t w : words) {
-    frame.push_back(static_cast<uint8_t>(w >> 8));
-    frame.push_back(static_cast<uint8_t>(w & 0xFF));
+    pdu.push_back(static_cast<uint8_t>(w >> 8));
+    pdu.push_back(static_cast<uint8_t>(w & 0xFF));
   }
-  append_modbus_crc(frame);
-  return frame;
+  return pdu;
+}
+
+std::vector<uint8_t> exception_pdu(uint8_t slave, uint8_t function_code, uint8_t code) {
+  return {slave, static_cast<uint8_t>(function_code | 0x80), code};
+}
+
+std::vector<uint8_t> rtu_frame(std::vector<uint8_t> pdu, bool bad_crc) {
+  append_modbus_crc(pdu);
+  if (bad_crc) pdu.back() ^= 0xFF;
+  return pdu;
+}
+
+std::vector<uint8_t> read_reply(uint8_t slave, uint8_t function_code, std::span<const uint16_t> words) {
+  return rtu_frame(read_pdu(slave, function_code, words));
 }
 
 std::vector<uint8_t> exception_reply(uint8_t slave, uint8_t function_code, uint8_t code) {
-  std::vector<uint8_t> frame{slave, static_cast<uint8_t>(function_code | 0x80), code};
-  append_modbus_crc(frame);
-  return frame;
+  return rtu_frame(exception_pdu(slave, function_code, code));
 }
 
 }  // namespace crema::sim

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii_frame.hpp"
 #include "commands.hpp"
 #include "responder.hpp"
 #include "wire_timing.hpp"
@@ -43,6 +44,11 @@ const char* parity_name(Parity p) {
   return p == Parity::none ? "none" : p == Parity::even ? "even" : "odd";
 }
 
+std::unique_ptr<FrameReceiver> receiver_for(Framing framing, const LineSettings& line) {
+  if (framing == Framing::ascii) return std::make_unique<AsciiRequestReceiver>();
+  return std::make_unique<RequestReceiver>(frame_silence(line));
+}
+
 }  // namespace
 
 RtuServer::RtuServer(const RtuOptions& options, RegisterMap map, RoastModel& model, UniqueFd signal_fd)
@@ -50,14 +56,16 @@ RtuServer::RtuServer(const RtuOptions& options, RegisterMap map, RoastModel& mod
       map_(std::move(map)),
       model_(model),
       signal_fd_(std::move(signal_fd)),
-      receiver_(frame_silence(options.line)) {
+      framing_(options.framing.value_or(Framing::rtu)),
+      receiver_(receiver_for(framing_, options.line)) {
   if (options_.link) link_ = std::make_unique<PtyLink>(*options_.link);
 }
 
 int RtuServer::run() {
   if (!plug()) return 1;
-  log_line("Modbus RTU on %s, %u baud, parity %s, turnaround %u ms", pty_->slave_path().c_str(),
-           options_.line.baud, parity_name(options_.line.parity), options_.turnaround_ms);
+  log_line("Modbus %s on %s, %u baud, %u data bits, parity %s, turnaround %u ms",
+           framing_ == Framing::ascii ? "ASCII" : "RTU", pty_->slave_path().c_str(), options_.line.baud,
+           unsigned{options_.line.data_bits}, parity_name(options_.line.parity), options_.turnaround_ms);
   while (wait_and_dispatch() == Flow::go_on) {
   }
   unplug();
@@ -72,7 +80,7 @@ bool RtuServer::plug() {
     return false;
   }
   pty_ = std::move(pair.value());
-  receiver_.reset();
+  receiver_->reset();
   if (link_) {
     if (auto linked = link_->point_to(pty_->slave_path()); !linked)
       log_line("%s", linked.error().message.c_str());
@@ -84,11 +92,11 @@ void RtuServer::unplug() {
   if (link_) link_->remove();
   pty_.reset();
   outgoing_.reset();
-  receiver_.reset();
+  receiver_->reset();
 }
 
 std::optional<WireClock::time_point> RtuServer::next_deadline() const {
-  std::optional<WireClock::time_point> deadline = receiver_.silence_deadline();
+  std::optional<WireClock::time_point> deadline = receiver_->silence_deadline();
   if (outgoing_) {
     auto due = outgoing_->due[outgoing_->next];
     if (!deadline || due < *deadline) deadline = due;
@@ -119,7 +127,7 @@ RtuServer::Flow RtuServer::wait_and_dispatch() {
   }
   auto now = WireClock::now();
   if (fds[2].revents & (POLLIN | POLLERR | POLLHUP)) read_pty(now);
-  if (auto request = receiver_.expire(now)) answer(*request);
+  if (auto request = receiver_->expire(now)) answer(*request);
   send_due(WireClock::now());
   if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) return read_stdin();
   return Flow::go_on;
@@ -136,12 +144,12 @@ void RtuServer::read_pty(WireClock::time_point now) {
       unplug();
       return;
     }
-    for (const Request& request : receiver_.feed({buffer, static_cast<size_t>(n)}, now)) answer(request);
+    for (const Request& request : receiver_->feed({buffer, static_cast<size_t>(n)}, now)) answer(request);
   }
 }
 
 void RtuServer::answer(const Request& request) {
-  auto reply = respond(request, map_, model_.temperatures(), faults_);
+  auto reply = respond(request, map_, model_.temperatures(), faults_, framing_);
   if (options_.verbose) {
     log_line("request slave %u fc %u address %u count %u: %zu reply bytes", request.slave,
              request.function_code, request.address, request.count, reply ? reply->bytes.size() : size_t{0});

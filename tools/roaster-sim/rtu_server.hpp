@@ -1,6 +1,6 @@
-// The Modbus RTU transport: one event loop over the pty master, the operator's stdin and the stop signals. It
-// cuts requests from the pty, answers them through the responder and paces the reply bytes at the line's
-// speed.
+// The serial-line transport: one event loop over the pty master, the operator's stdin and the stop signals.
+// It cuts requests from the pty (RTU or ASCII framing), answers them through the responder and paces the
+// reply bytes at the line's speed.
 #pragma once
 
 #include <memory>
@@ -22,7 +22,7 @@ namespace crema::sim {
 
 class RtuServer {
  public:
-  // signal_fd: a signalfd for the signals that stop the server.
+  // signal_fd: a signalfd for the signals that stop the server. options.framing absent means RTU.
   RtuServer(const RtuOptions& options, RegisterMap map, RoastModel& model, UniqueFd signal_fd);
 
   // Runs until quit, end of stdin or a stop signal; returns the process exit code.
@@ -53,7 +53,8 @@ class RtuServer {
   Faults faults_;
   std::optional<PtyPair> pty_;
   std::unique_ptr<PtyLink> link_;
-  RequestReceiver receiver_;
+  Framing framing_;
+  std::unique_ptr<FrameReceiver> receiver_;
   std::optional<Outgoing> outgoing_;
   std::string stdin_buffer_;
 };

@@ -5,7 +5,7 @@
 namespace crema::sim {
 
 WireClock::duration byte_time(const LineSettings& line) {
-  int bits = line.parity == Parity::none ? 10 : 11;
+  int bits = 2 + static_cast<int>(line.data_bits) + (line.parity == Parity::none ? 0 : 1);
   std::chrono::nanoseconds ns{int64_t{bits} * 1'000'000'000 / line.baud};
   return std::chrono::duration_cast<WireClock::duration>(ns);
 }
@@ -28,7 +28,7 @@ std::vector<WireClock::time_point> byte_deadlines(const Transmission& reply, Wir
   std::vector<WireClock::time_point> due;
   due.reserve(reply.bytes.size());
   for (size_t i = 0; i < reply.bytes.size(); ++i) {
-    auto at = start + byte * static_cast<int64_t>(i + 1);
+    auto at = start + reply.delay + byte * static_cast<int64_t>(i + 1);
     if (reply.split_at != 0 && i >= reply.split_at) at += reply.gap;
     due.push_back(at);
   }

@@ -15,9 +15,10 @@ enum class Parity { none, even, odd };
 struct LineSettings {
   uint32_t baud = 9600;
   Parity parity = Parity::none;
+  uint8_t data_bits = 8;  // 7 on some Modbus ASCII controllers
 };
 
-// Start, 8 data bits, the parity bit if any, one stop bit.
+// Start, the data bits, the parity bit if any, one stop bit.
 WireClock::duration byte_time(const LineSettings& line);
 // 3.5 characters, but a fixed 1.75 ms above 19200 baud as Modbus prescribes.
 WireClock::duration frame_silence(const LineSettings& line);

@@ -1,0 +1,142 @@
+#include "catalog_map.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <tuple>
+#include <vector>
+
+namespace crema::sim {
+namespace {
+
+using nlohmann::json;
+
+const json* find_model(const json& catalog, std::string_view brand, std::string_view model) {
+  for (const json& b : catalog) {
+    if (b.value("brand", "") != brand) continue;
+    for (const json& m : b.at("models")) {
+      if (m.value("model", "") == model) return &m;
+    }
+  }
+  return nullptr;
+}
+
+bool is_temperature_key(const std::string& key) {
+  return key == "inletTemp" || key == "exhaustTemp" || key == "drumTemp";
+}
+
+ValueType value_type(const json& spec) {
+  std::string encoding = spec.value("encoding", "");
+  if (encoding == "int32") return ValueType::int32;
+  if (encoding == "bcd") return ValueType::bcd16;
+  return spec.value("dataType", "int") == "float" ? ValueType::float32 : ValueType::int16;
+}
+
+// The simulator multiplies, the reader scales back: a reader's ×0.1 is ×10 here.
+double simulator_scale(double reader_scale) {
+  if (reader_scale == 0) return 1;
+  double inverse = 1 / reader_scale;
+  return std::abs(inverse - std::round(inverse)) < 1e-9 ? std::round(inverse) : inverse;
+}
+
+class EntryCollector {
+ public:
+  explicit EntryCollector(std::optional<WordOrder> word_order) : word_order_(word_order) {}
+
+  // Slave 0 stands for a value the roaster does not offer on the bus; a register already shown (two
+  // channels reading the same one) keeps its first meaning.
+  void add(const json& spec, Source source) {
+    if (!spec.is_object() || spec.value("slaveId", 0) == 0) return;
+    RegisterEntry e{.slave = static_cast<uint8_t>(spec.at("slaveId").get<int>()),
+                    .function_code = static_cast<uint8_t>(spec.at("functionCode").get<int>()),
+                    .address = static_cast<uint16_t>(spec.at("address").get<int>()),
+                    .source = source,
+                    .constant = source == Source::constant ? kSteadyChannelValue : 0,
+                    .type = value_type(spec),
+                    .scale = simulator_scale(spec.value("scaleFactor", 1.0))};
+    if (word_order_ && e.words() == 2) e.word_order = *word_order_;
+    for (uint32_t w = 0; w < e.words(); ++w) {
+      if (used_.contains({e.slave, e.function_code, e.address + w})) return;
+    }
+    for (uint32_t w = 0; w < e.words(); ++w) used_.insert({e.slave, e.function_code, e.address + w});
+    entries_.push_back(e);
+  }
+
+  std::vector<RegisterEntry>& entries() { return entries_; }
+
+ private:
+  std::optional<WordOrder> word_order_;
+  std::set<std::tuple<uint8_t, uint8_t, uint32_t>> used_;
+  std::vector<RegisterEntry> entries_;
+};
+
+Parity parity_of(const json& model) {
+  std::string p = model.value("parity", "None");
+  return p == "Even" ? Parity::even : p == "Odd" ? Parity::odd : Parity::none;
+}
+
+LineSettings line_of(const json& model) {
+  LineSettings line;
+  line.baud = model.value("baudRate", 9600u);
+  line.parity = parity_of(model);
+  line.data_bits = static_cast<uint8_t>(model.value("dataBits", 8));
+  return line;
+}
+
+Result<RegisterMap> map_of(const json& model, std::optional<WordOrder> word_order, const std::string& name) {
+  EntryCollector collector(word_order);
+  collector.add(model.value("bt", json()), Source::bt);
+  collector.add(model.value("et", json()), Source::et);
+  for (const char* role : {"gas", "air", "drum"}) collector.add(model.value(role, json()), Source::constant);
+  for (const json& extra : model.value("extraChannels", json::array())) {
+    collector.add(extra, is_temperature_key(extra.value("key", "")) ? Source::et : Source::constant);
+  }
+  if (collector.entries().empty()) return Error{name + " has no register on the bus"};
+  uint8_t slave = collector.entries().front().slave;
+  auto unit =
+      model.value("temperatureUnit", "C") == "F" ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
+  return RegisterMap::from_entries(std::move(collector.entries()), slave, 65536, unit);
+}
+
+}  // namespace
+
+Result<CatalogModelView> catalog_model_view(std::string_view catalog_json, std::string_view brand,
+                                            std::string_view model, std::optional<WordOrder> word_order) {
+  json catalog = json::parse(catalog_json, nullptr, false);
+  if (catalog.is_discarded() || !catalog.is_array()) return Error{"catalogue: not a list of brands"};
+  std::string name = std::string(brand) + " / " + std::string(model);
+  const json* m = nullptr;
+  try {
+    m = find_model(catalog, brand, model);
+  } catch (const json::exception& e) {
+    return Error{std::string("catalogue: ") + e.what()};
+  }
+  if (!m) return Error{"catalogue has no model " + name};
+  std::string protocol = m->value("protocol", "");
+  if (protocol.rfind("modbus", 0) != 0) return Error{name + " speaks " + protocol + ", not Modbus"};
+  if (!m->contains("bt") || !m->contains("et")) return Error{name + " has no register map in the catalogue"};
+  try {
+    auto map = map_of(*m, word_order, name);
+    if (!map) return map.error();
+    return CatalogModelView{
+        .label = m->value("label", name),
+        .map = std::move(map.value()),
+        .line = line_of(*m),
+        .framing = m->value("serialType", "RTU") == "ASCII" ? Framing::ascii : Framing::rtu};
+  } catch (const json::exception& e) {
+    return Error{name + ": " + e.what()};
+  }
+}
+
+Result<CatalogModelView> load_catalog_model(const std::string& path, std::string_view brand,
+                                            std::string_view model, std::optional<WordOrder> word_order) {
+  std::ifstream in(path);
+  if (!in) return Error{"cannot read catalogue file " + path};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return catalog_model_view(text.str(), brand, model, word_order);
+}
+
+}  // namespace crema::sim

@@ -1,0 +1,23 @@
+// The record every roaster data source hands its listeners once per cycle. Temperatures stay in the roaster's
+// own unit; rates of rise are degrees per minute with one decimal.
+
+export interface ReadingExtra {
+  key: string;
+  value: number;
+}
+
+export interface Reading {
+  bt: number;
+  et: number;
+  btRor: number;
+  etRor: number;
+  timestamp: number;
+  // Serial poller: present once the channel is configured and has been read.
+  gas?: number;
+  airflow?: number;
+  drumSpeed?: number;
+  // Bridge only.
+  burner?: number;
+  airPressure?: number;
+  extras?: ReadingExtra[];
+}

@@ -1,0 +1,399 @@
+// SimpleSerial, the one serial roaster link of a page session: choosing the transport (desktop host commands
+// or Web Serial), connecting, losing and re-opening the link with back-off, restoring it after a reload, and
+// reading registers for the poller. Port choice helpers live in serial-ports, the cycle in modbus-poller.
+import type { Clock, DesktopInvoke, KeyValueStore, Logger, PageEvents, Timers, TimerHandle } from './effects';
+import { buildRequest, decodeReply, expectedReplyLength, readTimeoutMs, type ChannelRead } from './modbus-frame';
+import { ModbusPoller, type HistoryEntry, type LatestValues, type PollConfig } from './modbus-poller';
+import type { Reading } from './reading';
+import { browserExchange, desktopExchange } from './serial-link';
+import type { WebSerial, WebSerialPort } from './serial-ports';
+import { getRoasterInfo } from './usb-adapters';
+
+export const SESSION_CONFIG_KEY = 'simpleserial_config';
+export const SESSION_HISTORY_KEY = 'simpleserial_history';
+export const MAX_RECONNECT_ATTEMPTS = 5;
+const HISTORY_SAVED_AT_UNLOAD = [1800, 600];
+const REOPEN_PAUSE_MS = 150;
+
+export interface SimpleSerialDeps {
+  clock: Clock;
+  timers: Timers;
+  desktopHost: () => DesktopInvoke | null;
+  webSerial: () => WebSerial | null;
+  sessionStore: KeyValueStore;
+  page?: PageEvents;
+  log?: Logger;
+}
+
+export type ValidationResult = { valid: true; value: number } | { valid: false; error: 'Not connected' | 'No response' };
+
+export interface SerialSnapshot {
+  connected: boolean;
+  polling: boolean;
+  reconnectPending: boolean;
+  latest: LatestValues;
+}
+
+type Listener<T> = (value: T) => void;
+
+function subscribeTo<T>(set: Set<Listener<T>>, listener: Listener<T>): () => void {
+  set.add(listener);
+  return () => set.delete(listener);
+}
+
+function callAll<T>(set: Set<Listener<T>>, value: T): void {
+  for (const listener of [...set]) {
+    try {
+      listener(value);
+    } catch {
+      // A screen's listener failing must not break the link for the others.
+    }
+  }
+}
+
+export class SimpleSerial {
+  private desktopMode = false;
+  private nativeLinked = false;
+  private port: WebSerialPort | null = null;
+  private config: PollConfig | null = null;
+  private connecting = false;
+  private reconnectAttempts = 0;
+  private reconnectTimer: TimerHandle | null = null;
+  private initialized = false;
+  private readonly connectListeners = new Set<Listener<void>>();
+  private readonly disconnectListeners = new Set<Listener<void>>();
+  private readonly snapshotListeners = new Set<Listener<void>>();
+  private snapshot: SerialSnapshot;
+  private readonly poller: ModbusPoller;
+  private readonly log: Logger;
+
+  constructor(private readonly deps: SimpleSerialDeps) {
+    this.log = deps.log ?? (() => undefined);
+    this.poller = new ModbusPoller({
+      clock: deps.clock,
+      timers: deps.timers,
+      config: () => this.config,
+      readChannel: (read) => this.readChannel(read),
+      onLost: () => this.handleConnectionLost(),
+      onReading: () => this.changed(),
+    });
+    this.snapshot = this.makeSnapshot();
+  }
+
+  // ---- observing ----
+
+  subscribe = (listener: () => void): (() => void) => subscribeTo(this.snapshotListeners, listener);
+  getSnapshot = (): SerialSnapshot => this.snapshot;
+  onData = (listener: (reading: Reading) => void) => this.poller.onData(listener);
+  onConnect = (listener: () => void) => subscribeTo(this.connectListeners, listener);
+  onDisconnect = (listener: () => void) => subscribeTo(this.disconnectListeners, listener);
+
+  get history(): HistoryEntry[] {
+    return this.poller.history;
+  }
+  getHistory = () => this.poller.getHistory();
+  clearHistory = () => this.poller.clearHistory();
+  getLatestData = () => this.poller.getLatest();
+  getLatest = () => this.poller.getLatest();
+  isPolling = () => this.poller.isPolling();
+  startPolling = () => {
+    this.poller.startPolling();
+    this.changed();
+  };
+  stopPolling = () => {
+    this.poller.stopPolling();
+    this.changed();
+  };
+  getConfig = (): PollConfig | null => this.config;
+
+  isConnected(): boolean {
+    if (this.desktopMode) return this.nativeLinked;
+    return this.port !== null && this.port.readable !== null;
+  }
+
+  // ---- connecting ----
+
+  async connect(config: PollConfig, auto = false): Promise<boolean> {
+    if (this.connecting) return false;
+    this.connecting = true;
+    try {
+      const host = this.deps.desktopHost();
+      const linked = host ? await this.connectDesktop(host, config, auto) : await this.connectBrowser(config, auto);
+      if (linked !== 'opened') return linked === 'kept';
+      this.linkUp(config);
+      return true;
+    } catch (error) {
+      this.log('[SimpleSerial] 연결 실패', error);
+      return false;
+    } finally {
+      this.connecting = false;
+    }
+  }
+
+  private async connectDesktop(host: DesktopInvoke, config: PollConfig, auto: boolean) {
+    this.desktopMode = true;
+    if (!config.portName) {
+      this.log('[SimpleSerial] 포트 이름이 없습니다');
+      return 'failed';
+    }
+    if (this.nativeLinked && auto && config.portName === this.config?.portName) return 'kept';
+    await this.disconnect();
+    try {
+      await host.invoke('connect_serial', {
+        port: config.portName,
+        baudRate: config.baudRate,
+        parity: config.parity ?? 'none',
+        stopBits: config.stopBits ?? 1,
+        dataBits: config.dataBits ?? 8,
+      });
+    } catch (error) {
+      this.log('[SimpleSerial] connect_serial 실패', error);
+      return 'failed';
+    }
+    this.nativeLinked = true;
+    return 'opened';
+  }
+
+  private async connectBrowser(config: PollConfig, auto: boolean) {
+    const serial = this.deps.webSerial();
+    if (!serial) throw new Error('navigator.serial is not available');
+    if (this.port && this.config && auto && this.port.readable) return 'kept';
+    await this.disconnect();
+    const port = await this.choosePort(serial, auto);
+    if (!port) return 'failed';
+    if (port.readable) {
+      await port.close().catch(() => undefined);
+      await new Promise((resolve) => this.deps.timers.setTimeout(() => resolve(undefined), REOPEN_PAUSE_MS));
+    }
+    await port.open({
+      baudRate: config.baudRate,
+      dataBits: config.dataBits ?? 8,
+      stopBits: config.stopBits ?? 1,
+      parity: config.parity ?? 'none',
+    });
+    this.port = port;
+    return 'opened';
+  }
+
+  // An automatic connect takes a granted port (the only one, else the first recognised adapter, else the
+  // first); a user's connect, or one with nothing granted, asks in the browser's dialog.
+  private async choosePort(serial: WebSerial, auto: boolean): Promise<WebSerialPort | null> {
+    const granted = await serial.getPorts();
+    if (auto && granted.length > 0) {
+      if (granted.length === 1) return granted[0];
+      const known = granted.find((p) => getRoasterInfo(p.getInfo().usbVendorId, p.getInfo().usbProductId));
+      return known ?? granted[0];
+    }
+    try {
+      return await serial.requestPort();
+    } catch (error) {
+      this.log('[SimpleSerial] 포트 선택 취소 또는 실패', error);
+      return null;
+    }
+  }
+
+  private linkUp(config: PollConfig): void {
+    this.config = config;
+    try {
+      this.deps.sessionStore.setItem(SESSION_CONFIG_KEY, JSON.stringify(config));
+    } catch {
+      // Only the restore after a reload is lost.
+    }
+    callAll(this.connectListeners, undefined);
+    this.poller.startPolling();
+    this.reconnectAttempts = 0;
+    this.changed();
+  }
+
+  async autoConnect(): Promise<boolean> {
+    const saved = this.savedConfig();
+    return saved ? this.connect(saved, true) : false;
+  }
+
+  async disconnect(): Promise<void> {
+    this.cancelReconnect();
+    this.reconnectAttempts = 0;
+    this.poller.stopPolling();
+    await this.closeLink();
+    this.config = null;
+    this.poller.resetFailures();
+    callAll(this.disconnectListeners, undefined);
+    this.changed();
+  }
+
+  private async closeLink(): Promise<void> {
+    if (this.desktopMode) {
+      this.nativeLinked = false;
+      await this.deps
+        .desktopHost()
+        ?.invoke('disconnect_serial')
+        .catch(() => undefined);
+    }
+    const port = this.port;
+    this.port = null;
+    if (port) await port.close().catch(() => undefined);
+  }
+
+  // Ten silent cycles, or a failed health check: drop the link but keep what it was, and try it again once,
+  // later each time (3 s, 6 s, 12 s, 24 s, then 30 s) until a connect succeeds.
+  handleConnectionLost(): void {
+    const known = this.config;
+    this.poller.stopPolling();
+    void this.closeLink();
+    callAll(this.disconnectListeners, undefined);
+    if (known && this.reconnectAttempts < MAX_RECONNECT_ATTEMPTS) {
+      this.cancelReconnect();
+      const delay = Math.min(30000, 3000 * 2 ** this.reconnectAttempts);
+      this.reconnectAttempts += 1;
+      this.reconnectTimer = this.deps.timers.setTimeout(() => {
+        this.reconnectTimer = null;
+        this.changed();
+        if (!this.connecting) void this.autoConnect();
+      }, delay);
+    }
+    this.changed();
+  }
+
+  private cancelReconnect(): void {
+    if (this.reconnectTimer !== null) this.deps.timers.clearTimeout(this.reconnectTimer);
+    this.reconnectTimer = null;
+  }
+
+  // ---- register reads ----
+
+  private async readChannel(read: ChannelRead): Promise<number | null> {
+    const serialType = this.config?.serialType ?? 'RTU';
+    const exchange = {
+      request: buildRequest(read, serialType),
+      expectedLen: expectedReplyLength(read, serialType),
+      timeoutMs: readTimeoutMs(this.config?.baudRate, read, serialType),
+    };
+    let reply: number[] | null = null;
+    if (this.desktopMode) {
+      const host = this.deps.desktopHost();
+      if (!this.nativeLinked || !host) return null;
+      reply = await desktopExchange(host, exchange);
+    } else if (this.port) {
+      reply = await browserExchange(this.port, exchange, this.deps.timers);
+    }
+    if (!reply) return null;
+    const decoded = decodeReply(reply, read, serialType);
+    return decoded.ok ? decoded.value : null;
+  }
+
+  async validateConnection(slaveId: number, functionCode: number, address: number): Promise<ValidationResult> {
+    if (!this.isConnected()) return { valid: false, error: 'Not connected' };
+    const value = await this.readChannel({ slaveId, functionCode, address, dataType: 'int', scaleFactor: 1 });
+    return value === null ? { valid: false, error: 'No response' } : { valid: true, value };
+  }
+
+  // ---- desktop host wrappers ----
+
+  async listSerialPorts(): Promise<string[]> {
+    const host = this.deps.desktopHost();
+    if (host) return (await host.invoke('list_serial_ports')) as string[];
+    if (this.deps.webSerial()) return ['브라우저에서 포트 선택 필요'];
+    throw new Error('시리얼 포트를 지원하지 않는 환경입니다');
+  }
+
+  async autoDetectRoaster(
+    baudRate: number,
+    parity: string,
+    stopBits: number,
+    slaveId: number,
+    functionCode: number,
+    address: number,
+  ): Promise<string> {
+    const host = this.deps.desktopHost();
+    if (!host) throw new Error('자동 감지는 데스크톱 앱에서만 지원됩니다');
+    return (await host.invoke('auto_detect_roaster', { baudRate, parity, stopBits, slaveId, functionCode, address })) as string;
+  }
+
+  // ---- page session ----
+
+  async initialize(): Promise<void> {
+    if (!this.initialized) {
+      this.initialized = true;
+      this.deps.page?.onVisible(() => void this.checkHealth());
+      this.deps.page?.onBeforeUnload(() => this.saveHistory());
+    }
+    if (this.isConnected()) return;
+    try {
+      if (this.poller.history.length === 0) this.restoreHistory();
+      const saved = this.savedConfig();
+      if (!saved) return;
+      if (this.deps.desktopHost()) {
+        if (saved.portName) await this.connect(saved, true);
+        return;
+      }
+      const serial = this.deps.webSerial();
+      if (serial && (await serial.getPorts()).length > 0) await this.connect(saved, true);
+    } catch {
+      // A failed restore leaves the page unconnected, as after a fresh start.
+    }
+  }
+
+  private async checkHealth(): Promise<void> {
+    const channel = this.config?.bt ?? this.config?.et;
+    if (!this.config || !this.isConnected() || !channel) return;
+    try {
+      const result = await this.validateConnection(channel.slaveId, channel.functionCode, channel.address);
+      if (!result.valid) this.handleConnectionLost();
+    } catch {
+      this.handleConnectionLost();
+    }
+  }
+
+  saveHistory(): void {
+    const history = this.poller.history;
+    if (history.length === 0) return;
+    for (const count of HISTORY_SAVED_AT_UNLOAD) {
+      try {
+        this.deps.sessionStore.setItem(SESSION_HISTORY_KEY, JSON.stringify(history.slice(-count)));
+        return;
+      } catch {
+        // Storage full: try a shorter tail.
+      }
+    }
+  }
+
+  private restoreHistory(): void {
+    const entries = parseJson(this.deps.sessionStore.getItem(SESSION_HISTORY_KEY));
+    if (Array.isArray(entries)) this.poller.restoreHistory(entries.filter(isHistoryEntry));
+  }
+
+  private savedConfig(): PollConfig | null {
+    const config = parseJson(this.deps.sessionStore.getItem(SESSION_CONFIG_KEY));
+    return config && typeof config === 'object' && typeof (config as PollConfig).baudRate === 'number'
+      ? (config as PollConfig)
+      : null;
+  }
+
+  private makeSnapshot(): SerialSnapshot {
+    return {
+      connected: this.isConnected(),
+      polling: this.poller.isPolling(),
+      reconnectPending: this.reconnectTimer !== null,
+      latest: this.poller.getLatest(),
+    };
+  }
+
+  private changed(): void {
+    this.snapshot = this.makeSnapshot();
+    callAll(this.snapshotListeners, undefined);
+  }
+}
+
+function parseJson(text: string | null): unknown {
+  if (!text) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+function isHistoryEntry(value: unknown): value is HistoryEntry {
+  const entry = value as HistoryEntry;
+  return typeof entry === 'object' && entry !== null && typeof entry.time === 'number' && typeof entry.bt === 'number';
+}
