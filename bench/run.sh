@@ -7,13 +7,15 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export CREMA_BUILD_DIR=${CREMA_BUILD_DIR:-$here/../build}
 bin=$CREMA_BUILD_DIR/bin
-all=(serial_transfer invoke_roundtrip startup)
+all=(serial_transfer invoke_roundtrip startup rest signin)
 
 run_one() {
   case $1 in
     serial_transfer) "$bin/bench-serial-transfer" "$bin/roaster-sim" ;;
     invoke_roundtrip) node "$here/invoke_roundtrip.mjs" ;;
     startup) node "$here/startup.mjs" ;;
+    rest) "$here/cloud/run.sh" ;;
+    signin) "$here/accounts/run.sh" ;;
     *)
       echo "bench: unknown benchmark '$1' (known: ${all[*]})" >&2
       return 2

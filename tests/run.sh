@@ -31,6 +31,7 @@ run_suite native ctest --test-dir "$BUILD" --output-on-failure --output-junit "$
 vitest_suite web "$ROOT/web" vitest.config.ts
 [ -x "$ROOT/db/tests/run.sh" ] && run_suite db env CREMA_JUNIT_OUT="$RESULTS/db.xml" "$ROOT/db/tests/run.sh"
 vitest_suite protocol "$ROOT/tests" protocol/vitest.config.ts
+vitest_suite accounts "$ROOT/tests" accounts/vitest.config.ts
 vitest_suite browser "$ROOT/tests" browser/vitest.config.ts
 vitest_suite desktop "$ROOT/tests" desktop/vitest.config.ts
 

@@ -1,0 +1,204 @@
+#include "public_storage.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "email_address.hpp"
+
+namespace crema::cloud {
+namespace {
+
+constexpr std::string_view kObjectPrefix = "/object/public/";
+// The whole file is held in memory while it is sent; installers stay well below this.
+constexpr off_t kMaxObjectBytes = 1024L * 1024 * 1024;
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+struct TypeByExtension {
+  std::string_view extension;
+  std::string_view type;
+};
+
+constexpr std::array<TypeByExtension, 20> kTypes{{
+    {".json", "application/json"},
+    {".txt", "text/plain; charset=utf-8"},
+    {".md", "text/markdown; charset=utf-8"},
+    {".html", "text/html; charset=utf-8"},
+    {".sig", "text/plain; charset=utf-8"},
+    {".minisig", "text/plain; charset=utf-8"},
+    {".zip", "application/zip"},
+    {".gz", "application/gzip"},
+    {".tgz", "application/gzip"},
+    {".dmg", "application/x-apple-diskimage"},
+    {".pkg", "application/octet-stream"},
+    {".deb", "application/vnd.debian.binary-package"},
+    {".appimage", "application/x-executable"},
+    {".exe", "application/vnd.microsoft.portable-executable"},
+    {".msi", "application/x-msi"},
+    {".png", "image/png"},
+    {".jpg", "image/jpeg"},
+    {".svg", "image/svg+xml"},
+    {".pdf", "application/pdf"},
+    {".csv", "text/csv; charset=utf-8"},
+}};
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int high = hex_value(text[i + 1]);
+    int low = hex_value(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return out;
+}
+
+Response storage_error(const Request& request, http::status status, std::string_view error,
+                       std::string_view message) {
+  Response response{status, request.version()};
+  response.keep_alive(request.keep_alive());
+  response.set(http::field::content_type, "application/json");
+  if (request.method() != http::verb::head)
+    response.body() = nlohmann::json{
+        {"statusCode", std::to_string(static_cast<unsigned>(status))},
+        {"error", error},
+        {"message",
+         message}}.dump();
+  response.prepare_payload();
+  return response;
+}
+
+// Opens <bucket>/<segments…> without following any symbolic link; the last segment must be a regular file.
+std::optional<UniqueFd> open_confined(const std::filesystem::path& bucket,
+                                      const std::vector<std::string>& segments) {
+  UniqueFd dir(::open(bucket.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return std::nullopt;
+  for (size_t i = 0; i + 1 < segments.size(); ++i) {
+    UniqueFd next(::openat(dir.get(), segments[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) return std::nullopt;
+    dir = std::move(next);
+  }
+  UniqueFd file(::openat(dir.get(), segments.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return file;
+}
+
+std::optional<std::string> read_all(const UniqueFd& file) {
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || info.st_size > kMaxObjectBytes) return std::nullopt;
+  std::string content;
+  content.reserve(static_cast<size_t>(info.st_size));
+  std::array<char, 64 * 1024> buffer;
+  for (;;) {
+    ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    content.append(buffer.data(), static_cast<size_t>(n));
+  }
+  return content;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> object_key_segments(std::string_view raw_key) {
+  std::string folded = lower_ascii(raw_key);
+  for (std::string_view banned : {"%2f", "%5c", "%00", "\\"}) {
+    if (folded.find(banned) != std::string::npos) return Error{"Invalid key"};
+  }
+  std::vector<std::string> segments;
+  size_t start = 0;
+  while (start <= raw_key.size()) {
+    size_t slash = raw_key.find('/', start);
+    if (slash == std::string_view::npos) slash = raw_key.size();
+    auto segment = percent_decode(raw_key.substr(start, slash - start));
+    // Dot segments and hidden files alike: nothing starting with "." is ever published.
+    if (!segment || segment->empty() || segment->front() == '.' || segment->find('\0') != std::string::npos)
+      return Error{"Invalid key"};
+    segments.push_back(std::move(*segment));
+    start = slash + 1;
+  }
+  return segments;
+}
+
+std::string_view download_content_type(std::string_view file_name) {
+  std::string name = lower_ascii(file_name);
+  for (const auto& entry : kTypes) {
+    if (name.size() > entry.extension.size() && name.ends_with(entry.extension)) return entry.type;
+  }
+  return "application/octet-stream";
+}
+
+Response PublicStorage::handle(const Request& request, std::string_view path) const {
+  if (request.method() != http::verb::get && request.method() != http::verb::head)
+    return storage_error(request, http::status::method_not_allowed, "Method not allowed",
+                         "Public files are read-only");
+  if (!path.starts_with(kObjectPrefix))
+    return storage_error(request, http::status::not_found, "not_found", "Object not found");
+  std::string_view rest = path.substr(kObjectPrefix.size());
+  auto slash = rest.find('/');
+  if (rest.substr(0, slash) != kPublicBucket)
+    return storage_error(request, http::status::not_found, "Bucket not found", "Bucket not found");
+  if (slash == std::string_view::npos)
+    return storage_error(request, http::status::bad_request, "InvalidKey", "Invalid key");
+  auto segments = object_key_segments(rest.substr(slash + 1));
+  if (!segments) return storage_error(request, http::status::bad_request, "InvalidKey", "Invalid key");
+
+  auto file = open_confined(root_ / kPublicBucket, segments.value());
+  if (!file) return storage_error(request, http::status::not_found, "not_found", "Object not found");
+  auto content = read_all(*file);
+  if (!content) return storage_error(request, http::status::not_found, "not_found", "Object not found");
+
+  Response response{http::status::ok, request.version()};
+  response.keep_alive(request.keep_alive());
+  response.set(http::field::content_type, std::string(download_content_type(segments.value().back())));
+  response.set(http::field::cache_control, "no-cache");
+  response.body() = std::move(*content);
+  response.prepare_payload();
+  if (request.method() == http::verb::head) response.body().clear();
+  return response;
+}
+
+}  // namespace crema::cloud

@@ -1,0 +1,65 @@
+#include "execute.hpp"
+
+#include <cstdlib>
+
+namespace crema::cloud {
+namespace {
+
+constexpr const char* kSetClaims =
+    "select set_config('role', $1, true), set_config('request.jwt.claims', $2, true)";
+
+ApiError database_error(const PgError& error, const AuthContext& auth) {
+  return ApiError{status_for_sqlstate(error.sqlstate, auth.anonymous()), error.sqlstate, error.message,
+                  error.detail, error.hint};
+}
+
+ApiError unavailable(const Error& error) {
+  return ApiError{503, "PGRST000", "Database client error", error.message, std::nullopt};
+}
+
+QueryOutcome outcome_of(const PGresult* result, bool bare) {
+  QueryOutcome outcome;
+  if (bare) {
+    outcome.page_total = std::atoll(PQcmdTuples(const_cast<PGresult*>(result)));
+    return outcome;
+  }
+  if (PQntuples(result) < 1) return outcome;
+  if (!PQgetisnull(result, 0, 0)) outcome.total = std::atoll(PQgetvalue(result, 0, 0));
+  outcome.page_total = std::atoll(PQgetvalue(result, 0, 1));
+  if (!PQgetisnull(result, 0, 2)) outcome.body.emplace(PQgetvalue(result, 0, 2), PQgetlength(result, 0, 2));
+  return outcome;
+}
+
+}  // namespace
+
+std::vector<PgCommand> transaction_commands(const AuthContext& auth, const Statement& statement,
+                                            TransactionMode mode) {
+  std::vector<PgCommand> commands;
+  commands.push_back(PgCommand{mode.read_only ? "begin read only" : "begin", {}});
+  commands.push_back(PgCommand{kSetClaims, {auth.role, auth.claims}});
+  commands.push_back(PgCommand{statement.sql, statement.params});
+  if (!mode.require_single) commands.push_back(PgCommand{"commit", {}});
+  return commands;
+}
+
+ApiError single_object_error(int64_t rows) {
+  return ApiError{406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
+                  "The result contains " + std::to_string(rows) + " rows", std::nullopt};
+}
+
+ApiResult<QueryOutcome> execute(PgSession& session, const AuthContext& auth, const Statement& statement,
+                                TransactionMode mode) {
+  auto batch = session.run(transaction_commands(auth, statement, mode));
+  if (!batch) return unavailable(batch.error());
+  if (batch.value().error) return database_error(*batch.value().error, auth);
+  QueryOutcome outcome = outcome_of(batch.value().results.at(2).get(), statement.bare);
+  if (!mode.require_single) return outcome;
+  bool keep = outcome.page_total == 1;
+  auto finished = session.run({PgCommand{keep ? "commit" : "rollback", {}}});
+  if (!finished) return unavailable(finished.error());
+  if (finished.value().error) return database_error(*finished.value().error, auth);
+  if (!keep) return single_object_error(outcome.page_total);
+  return outcome;
+}
+
+}  // namespace crema::cloud

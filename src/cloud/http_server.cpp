@@ -1,0 +1,167 @@
+#include "http_server.hpp"
+
+#include <atomic>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <optional>
+
+#include "api_error.hpp"
+#include "request_log.hpp"
+#include "rest_response.hpp"
+
+namespace crema::cloud {
+namespace {
+
+namespace beast = boost::beast;
+
+std::atomic<uint64_t> next_request_id{1};
+
+// After refusing a request whose body is still arriving, the rest is read and dropped before closing, so the
+// client receives the answer instead of a connection reset; bounded in bytes and time.
+constexpr size_t kDrainLimit = 64 * 1024 * 1024;
+constexpr std::chrono::seconds kDrainTime{5};
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, std::shared_ptr<const Handler> handler, ServerLimits limits)
+      : stream_(std::move(socket)), handler_(std::move(handler)), limits_(limits) {}
+
+  void run() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->do_read(); });
+  }
+
+ private:
+  void do_read() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<uint32_t>(limits_.header_bytes));
+    parser_->body_limit(limits_.body_bytes);
+    stream_.expires_after(limits_.read_timeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
+  }
+
+  void on_read(beast::error_code ec) {
+    if (ec == http::error::body_limit) return refuse(413, "CREMA413", "Request body is too large");
+    if (ec == http::error::header_limit) return refuse(431, "CREMA431", "Request headers are too large");
+    if (ec) return do_close();
+    started_ = std::chrono::steady_clock::now();
+    id_ = next_request_id++;
+    request_ = parser_->release();
+    beast::error_code peer_ec;
+    auto peer = stream_.socket().remote_endpoint(peer_ec);
+    request_.set(boost::beast::string_view(kPeerHeader.data(), kPeerHeader.size()),
+                 peer_ec ? std::string() : peer.address().to_string());
+    // The handler may block on the database: it holds this I/O thread, and the server runs as many I/O
+    // threads as there are pooled connections. Handing it to another thread costs two wake-ups per request
+    // for nothing.
+    do_write((*handler_)(request_));
+  }
+
+  void refuse(unsigned status, std::string code, std::string message) {
+    started_ = std::chrono::steady_clock::now();
+    id_ = next_request_id++;
+    request_ = Request{};
+    if (parser_->is_header_done()) {
+      request_.method(parser_->get().method());
+      request_.target(parser_->get().target());
+    }
+    Response response = render_error(
+        ApiError{status, std::move(code), std::move(message), std::nullopt, std::nullopt}, request_);
+    response.keep_alive(false);
+    draining_ = true;
+    do_write(std::move(response));
+  }
+
+  void do_write(Response response) {
+    response_ = std::make_shared<Response>(std::move(response));
+    http::async_write(stream_, *response_,
+                      [self = shared_from_this()](beast::error_code ec, size_t) { self->on_write(ec); });
+  }
+
+  void on_write(beast::error_code ec) {
+    log_request(id_, sv(request_.method_string()), sv(request_.target()), response_->result_int(),
+                std::chrono::steady_clock::now() - started_);
+    if (ec) return do_close();
+    bool keep_alive = response_->keep_alive();
+    response_.reset();
+    if (draining_) return do_drain();
+    if (!keep_alive) return do_close();
+    do_read();
+  }
+
+  void do_drain() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kDrainTime);
+    drain_buffer_.resize(64 * 1024);
+    read_drain();
+  }
+
+  void read_drain() {
+    stream_.async_read_some(net::buffer(drain_buffer_),
+                            [self = shared_from_this()](beast::error_code ec, size_t n) {
+                              self->drained_ += n;
+                              if (ec || self->drained_ > kDrainLimit) return self->do_close();
+                              self->read_drain();
+                            });
+  }
+
+  void do_close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+  }
+
+  beast::tcp_stream stream_;
+  std::shared_ptr<const Handler> handler_;
+  ServerLimits limits_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Request request_;
+  std::shared_ptr<Response> response_;
+  std::chrono::steady_clock::time_point started_;
+  uint64_t id_ = 0;
+  bool draining_ = false;
+  std::vector<char> drain_buffer_;
+  size_t drained_ = 0;
+};
+
+}  // namespace
+
+HttpServer::HttpServer(net::io_context& io, Handler handler, ServerLimits limits)
+    : io_(io),
+      handler_(std::make_shared<const Handler>(std::move(handler))),
+      limits_(limits),
+      acceptor_(net::make_strand(io)) {}
+
+Result<tcp::endpoint> HttpServer::start(const tcp::endpoint& endpoint) {
+  boost::system::error_code ec;
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+  if (ec)
+    return Error{"cannot listen on " + endpoint.address().to_string() + ":" +
+                 std::to_string(endpoint.port()) + ": " + ec.message()};
+  do_accept();
+  return acceptor_.local_endpoint();
+}
+
+void HttpServer::do_accept() {
+  acceptor_.async_accept(net::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
+    on_accept(ec, std::move(socket));
+  });
+}
+
+void HttpServer::on_accept(boost::system::error_code ec, tcp::socket socket) {
+  if (ec == net::error::operation_aborted) return;
+  if (!ec) {
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::make_shared<Session>(std::move(socket), handler_, limits_)->run();
+  }
+  do_accept();
+}
+
+}  // namespace crema::cloud

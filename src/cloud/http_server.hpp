@@ -1,0 +1,46 @@
+// The HTTP/1.1 listener: one Session per connection, keep-alive, a timeout before every read, limits on
+// header and body size. Handlers run on the I/O thread that read the request and may block it (on the
+// database), so the io_context is run by as many threads as requests may wait at once.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>  // before Boost: std::exchange with C++20
+
+#include "http_types.hpp"
+#include "result.hpp"
+
+namespace crema::cloud {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+struct ServerLimits {
+  size_t header_bytes = 16 * 1024;
+  size_t body_bytes = 10 * 1024 * 1024;
+  std::chrono::seconds read_timeout{30};
+};
+
+using Handler = std::function<Response(const Request&)>;
+
+class HttpServer {
+ public:
+  HttpServer(net::io_context& io, Handler handler, ServerLimits limits);
+
+  // Binds and starts accepting; answers the bound endpoint (port 0 picks a free one).
+  Result<tcp::endpoint> start(const tcp::endpoint& endpoint);
+
+ private:
+  void do_accept();
+  void on_accept(boost::system::error_code ec, tcp::socket socket);
+
+  net::io_context& io_;
+  std::shared_ptr<const Handler> handler_;
+  ServerLimits limits_;
+  tcp::acceptor acceptor_;
+};
+
+}  // namespace crema::cloud

@@ -1,0 +1,93 @@
+#include "options.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace crema::cloud {
+namespace {
+
+template <typename T>
+Result<T> number(const std::string& flag, const std::string& text) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size())
+    return Error{flag + " wants a number, got '" + text + "'"};
+  return value;
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: crema-cloud --db CONNINFO --jwt-secret-file FILE [--listen ADDR] [--port N] [--pool-size "
+         "N]\n"
+         "                   [--site DIR] [--cors-origin ORIGIN]... [--max-body-bytes N]\n"
+         "                   [--statement-timeout-ms N] [--read-timeout-s N]\n"
+         "       crema-cloud anon-key --jwt-secret-file FILE\n"
+         "       crema-cloud service-key --jwt-secret-file FILE\n";
+}
+
+Result<Options> parse_options(const std::vector<std::string>& args) {
+  Options options;
+  size_t i = 0;
+  if (!args.empty() && (args[0] == "anon-key" || args[0] == "service-key")) options.command = args[i++];
+  for (; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (i + 1 >= args.size()) return Error{"unknown or incomplete flag: " + flag};
+    const std::string& value = args[++i];
+    if (flag == "--listen")
+      options.listen = value;
+    else if (flag == "--db")
+      options.db = value;
+    else if (flag == "--jwt-secret-file")
+      options.jwt_secret_file = value;
+    else if (flag == "--site")
+      options.site = value;
+    else if (flag == "--web-url")
+      options.web_url = value;
+    else if (flag == "--storage-root")
+      options.storage_root = value;
+    else if (flag == "--cors-origin")
+      options.cors_origins.push_back(value);
+    else {
+      Result<Unit> set = Unit{};
+      auto assign = [&](auto& field) {
+        auto parsed = number<std::remove_reference_t<decltype(field)>>(flag, value);
+        if (parsed)
+          field = parsed.value();
+        else
+          set = parsed.error();
+      };
+      if (flag == "--port")
+        assign(options.port);
+      else if (flag == "--pool-size")
+        assign(options.pool_size);
+      else if (flag == "--max-body-bytes")
+        assign(options.max_body_bytes);
+      else if (flag == "--statement-timeout-ms")
+        assign(options.statement_timeout_ms);
+      else if (flag == "--read-timeout-s")
+        assign(options.read_timeout_s);
+      else
+        return Error{"unknown flag: " + flag};
+      if (!set) return set.error();
+    }
+  }
+  if (options.jwt_secret_file.empty()) return Error{"--jwt-secret-file is required"};
+  if (options.command == "serve" && options.db.empty()) return Error{"--db is required"};
+  if (options.port > 65535 || options.pool_size == 0) return Error{"--port or --pool-size out of range"};
+  return options;
+}
+
+Result<std::string> read_secret_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{"cannot read the JWT secret file " + path};
+  std::ostringstream content;
+  content << in.rdbuf();
+  std::string secret = content.str();
+  while (!secret.empty() && std::isspace(static_cast<unsigned char>(secret.back()))) secret.pop_back();
+  if (secret.size() < 32) return Error{"the JWT secret in " + path + " is shorter than 32 bytes"};
+  return secret;
+}
+
+}  // namespace crema::cloud

@@ -1,0 +1,34 @@
+// Command-line flags of crema-cloud (see README.md); the program takes no configuration file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "result.hpp"
+
+namespace crema::cloud {
+
+struct Options {
+  std::string command = "serve";  // serve | anon-key | service-key
+  std::string listen = "127.0.0.1";
+  unsigned port = 54321;
+  std::string db;
+  unsigned pool_size = 8;
+  std::string jwt_secret_file;
+  std::string site;
+  std::string web_url;       // the web site's base address (invitation and recovery links); default: this server
+  std::string storage_root;  // folder holding the public buckets (downloads/…)
+  std::vector<std::string> cors_origins;
+  size_t max_body_bytes = 10 * 1024 * 1024;
+  int statement_timeout_ms = 10000;
+  unsigned read_timeout_s = 30;
+};
+
+Result<Options> parse_options(const std::vector<std::string>& args);
+
+std::string usage();
+
+// The signing secret from its file, trailing whitespace removed; at least 32 bytes.
+Result<std::string> read_secret_file(const std::string& path);
+
+}  // namespace crema::cloud

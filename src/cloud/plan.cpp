@@ -1,0 +1,228 @@
+#include "plan.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace crema::cloud {
+namespace {
+
+ApiError unknown_table(const std::string& name) {
+  return ApiError{404, "PGRST205", "Could not find the table 'public." + name + "' in the schema cache",
+                  std::nullopt, std::nullopt};
+}
+
+ApiError unknown_column(const Table& table, const std::string& column) {
+  return ApiError{400, "42703", "column " + table.name + "." + column + " does not exist", std::nullopt,
+                  std::nullopt};
+}
+
+ApiError unknown_body_column(const Table& table, const std::string& column) {
+  return ApiError{400, "PGRST204",
+                  "Could not find the '" + column + "' column of '" + table.name + "' in the schema cache",
+                  std::nullopt, std::nullopt};
+}
+
+std::optional<ApiError> check_column(const Table& table, const std::string& column) {
+  if (table.column(column) == nullptr) return unknown_column(table, column);
+  return std::nullopt;
+}
+
+std::optional<ApiError> check_condition(const Table& table, const Condition& condition) {
+  if (condition.leaf) return check_column(table, condition.leaf->column);
+  for (const auto& child : condition.children) {
+    if (auto error = check_condition(table, child)) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<ApiError> check_filters(const Table& table, const std::vector<Condition>& filters) {
+  for (const auto& condition : filters) {
+    if (auto error = check_condition(table, condition)) return error;
+  }
+  return std::nullopt;
+}
+
+bool hint_matches(const ForeignKey& fk, const std::string& hint) {
+  if (hint.empty() || fk.name == hint) return true;
+  return std::find(fk.columns.begin(), fk.columns.end(), hint) != fk.columns.end() ||
+         std::find(fk.ref_columns.begin(), fk.ref_columns.end(), hint) != fk.ref_columns.end();
+}
+
+ApiResult<Embed> resolve_embed(const Table& parent, const SelectItem& item, const Catalog& catalog);
+
+ApiResult<Shape> resolve_shape(const Table& table, const std::vector<SelectItem>& select,
+                               const Catalog& catalog) {
+  Shape shape;
+  shape.table = &table;
+  for (const auto& item : select) {
+    switch (item.kind) {
+      case SelectItem::Kind::star:
+        shape.items.push_back(Shape::Item{"", "", -1, true});
+        break;
+      case SelectItem::Kind::column:
+        if (auto error = check_column(table, item.name)) return *error;
+        shape.items.push_back(Shape::Item{item.alias.empty() ? item.name : item.alias, item.name, -1, false});
+        break;
+      case SelectItem::Kind::embed: {
+        auto embed = resolve_embed(table, item, catalog);
+        if (!embed) return embed.error();
+        shape.embeds.push_back(std::move(embed.value()));
+        shape.items.push_back(Shape::Item{item.alias.empty() ? item.name : item.alias, "",
+                                          static_cast<int>(shape.embeds.size() - 1), false});
+        break;
+      }
+    }
+  }
+  return shape;
+}
+
+ApiResult<Embed> resolve_embed(const Table& parent, const SelectItem& item, const Catalog& catalog) {
+  const Table* child = catalog.table(item.name);
+  auto no_relationship = ApiError{400, "PGRST200",
+                                  "Could not find a relationship between '" + parent.name + "' and '" +
+                                      item.name + "' in the schema cache",
+                                  std::nullopt, std::nullopt};
+  if (child == nullptr) return no_relationship;
+  std::vector<std::pair<const ForeignKey*, bool>> candidates;
+  for (const auto& fk : catalog.foreign_keys) {
+    if (!hint_matches(fk, item.hint)) continue;
+    if (fk.table == parent.name && fk.ref_table == child->name) candidates.emplace_back(&fk, true);
+    if (fk.table == child->name && fk.ref_table == parent.name) candidates.emplace_back(&fk, false);
+  }
+  if (candidates.empty()) return no_relationship;
+  if (candidates.size() > 1)
+    return ApiError{300, "PGRST201",
+                    "Could not embed because more than one relationship was found for '" + parent.name +
+                        "' and '" + item.name + "'",
+                    std::nullopt,
+                    "Try changing '" + item.name + "' to one of the foreign key names, e.g. '" + item.name +
+                        "!" + candidates.front().first->name + "'"};
+  auto shape = resolve_shape(*child, item.children, catalog);
+  if (!shape) return shape.error();
+  return Embed{std::move(shape.value()), candidates.front().first, candidates.front().second, item.inner};
+}
+
+std::vector<std::string> body_keys(const nlohmann::json& body) {
+  std::vector<std::string> keys;
+  std::set<std::string> seen;
+  auto add = [&](const nlohmann::json& row) {
+    for (const auto& [key, value] : row.items()) {
+      if (seen.insert(key).second) keys.push_back(key);
+    }
+  };
+  if (body.is_array()) {
+    for (const auto& row : body) add(row);
+  } else {
+    add(body);
+  }
+  return keys;
+}
+
+ApiResult<Plan> plan_read(const ApiRequest& request, const Table& table, const Catalog& catalog, Plan plan) {
+  auto shape = resolve_shape(table, request.select, catalog);
+  if (!shape) return shape.error();
+  if (auto error = check_filters(table, request.filters)) return *error;
+  for (const auto& term : request.order) {
+    if (auto error = check_column(table, term.column)) return *error;
+  }
+  plan.query =
+      ReadPlan{std::move(shape.value()), request.filters, request.order, request.limit, request.offset};
+  return plan;
+}
+
+ApiResult<Plan> plan_write(const ApiRequest& request, const Table& table, const Catalog& catalog, Plan plan) {
+  WritePlan write;
+  write.action = request.action;
+  write.table = &table;
+  auto returning = resolve_shape(table, request.select, catalog);
+  if (!returning) return returning.error();
+  write.returning = std::move(returning.value());
+  if (auto error = check_filters(table, request.filters)) return *error;
+  write.filters = request.filters;
+  if (request.action != Action::remove) {
+    write.columns =
+        request.columns && request.action == Action::insert ? *request.columns : body_keys(request.body);
+    for (const auto& column : write.columns) {
+      if (table.column(column) == nullptr) return unknown_body_column(table, column);
+    }
+    write.body = request.body.is_array() || request.action != Action::insert
+                     ? request.body
+                     : nlohmann::json::array({request.body});
+  }
+  if (request.action == Action::insert && request.prefer.resolution != Resolution::none) {
+    write.resolution = request.prefer.resolution;
+    write.conflict = request.on_conflict.empty() ? table.primary_key : request.on_conflict;
+    for (const auto& column : write.conflict) {
+      if (auto error = check_column(table, column)) return *error;
+    }
+    if (write.conflict.empty())
+      return ApiError{400, "PGRST100", "An upsert needs on_conflict or a primary key on '" + table.name + "'",
+                      std::nullopt, std::nullopt};
+  }
+  write.missing_default = request.prefer.missing_default;
+  plan.representation = request.prefer.return_pref == ReturnPreference::representation;
+  plan.query = std::move(write);
+  return plan;
+}
+
+bool args_fit(const Function& function, const nlohmann::json& given) {
+  size_t known = 0;
+  for (const auto& arg : function.args) {
+    if (arg.name.empty()) return false;
+    bool present = given.contains(arg.name);
+    if (!present && !arg.has_default) return false;
+    known += present ? 1 : 0;
+  }
+  return known == given.size();
+}
+
+ApiResult<Plan> plan_call(const ApiRequest& request, const Catalog& catalog, Plan plan) {
+  nlohmann::json given = nlohmann::json::object();
+  if (request.read_only) {
+    for (const auto& [key, value] : request.query_args) given[key] = value;
+  } else {
+    given = request.body;
+  }
+  if (!request.filters.empty() || !request.order.empty())
+    return parse_error("\"filters and order on function results are not supported\"");
+  auto [first, last] = catalog.functions.equal_range(request.target);
+  for (auto it = first; it != last; ++it) {
+    const Function& function = it->second;
+    if (!args_fit(function, given)) continue;
+    CallPlan call{&function, {}, nlohmann::json::object(), request.limit, request.offset};
+    for (const auto& arg : function.args) {
+      if (!given.contains(arg.name)) continue;
+      call.args.push_back(&arg);
+      call.arguments[arg.name] = given[arg.name];
+    }
+    plan.query = std::move(call);
+    return plan;
+  }
+  std::string names;
+  for (const auto& [key, value] : given.items()) names += (names.empty() ? "" : ", ") + key;
+  return ApiError{
+      404, "PGRST202",
+      "Could not find the function public." + request.target + "(" + names + ") in the schema cache",
+      "Searched for the function public." + request.target +
+          (names.empty() ? " without parameters" : " with parameters " + names) +
+          ", but no matches were found in the schema cache.",
+      std::nullopt};
+}
+
+}  // namespace
+
+ApiResult<Plan> make_plan(const ApiRequest& request, const Catalog& catalog) {
+  Plan plan;
+  plan.read_only = request.read_only;
+  plan.single = request.single_object;
+  plan.head = request.head;
+  plan.count = request.prefer.count_exact;
+  plan.action = request.action;
+  if (request.action == Action::call) return plan_call(request, catalog, std::move(plan));
+  const Table* table = catalog.table(request.target);
+  if (table == nullptr) return unknown_table(request.target);
+  if (request.action == Action::read) return plan_read(request, *table, catalog, std::move(plan));
+  return plan_write(request, *table, catalog, std::move(plan));
+}
+
+}  // namespace crema::cloud

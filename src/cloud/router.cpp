@@ -1,0 +1,41 @@
+#include "router.hpp"
+
+#include "api_error.hpp"
+#include "rest_response.hpp"
+
+namespace crema::cloud {
+
+void Router::add(std::string prefix, RouteHandler handler) {
+  routes_.push_back(Route{std::move(prefix), std::move(handler)});
+}
+
+Response Router::dispatch(const Request& request) const {
+  if (request.method() == http::verb::options) return cors_.preflight(request);
+  std::string_view target = sv(request.target());
+  auto mark = target.find('?');
+  std::string_view path = target.substr(0, mark);
+  std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+  for (const auto& route : routes_) {
+    if (path == route.prefix || (path.starts_with(route.prefix) && path[route.prefix.size()] == '/'))
+      return route.handler(request, path.substr(route.prefix.size()), query);
+  }
+  bool reading = request.method() == http::verb::get || request.method() == http::verb::head;
+  if (fallback_ && reading) return fallback_(request, path, query);
+  return render_error(
+      ApiError{404, "PGRST125", "Invalid path specified in request URL", std::nullopt, std::nullopt},
+      request);
+}
+
+Response Router::handle(const Request& request) const {
+  Response response;
+  try {
+    response = dispatch(request);
+  } catch (const std::exception& e) {
+    response =
+        render_error(ApiError{500, "XX000", "Internal server error", std::nullopt, std::nullopt}, request);
+  }
+  cors_.decorate(request, response);
+  return response;
+}
+
+}  // namespace crema::cloud

@@ -1,0 +1,87 @@
+// A throwaway --fast PostgreSQL cluster with the migrations applied, a fresh signing secret, a storage folder with
+// a few files (and links that lead out of it), and crema-cloud-accounts-dev on a free loopback port. Everything is
+// stopped and removed at the end.
+import { randomBytes } from 'node:crypto';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { TestProject } from 'vitest/node';
+
+import { anonKey, PG_BIN, REPO, run, startServer, type AccountsEnv } from './lib/env.ts';
+
+declare module 'vitest' {
+  export interface ProvidedContext {
+    accounts: AccountsEnv;
+  }
+}
+
+function startCluster(dir: string): number {
+  let lastError: unknown;
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const port = 20000 + Math.floor(Math.random() * 40000);
+    try {
+      run(join(REPO, 'db/cluster.sh'), ['start', dir, String(port), '--fast']);
+      return port;
+    } catch (error) {
+      lastError = error;
+    }
+  }
+  throw lastError;
+}
+
+export default async function setup(project: TestProject) {
+  const work = mkdtempSync(join(tmpdir(), 'crema-accounts-'));
+  chmodSync(work, 0o755);
+  const pgDir = join(work, 'pg');
+  let stopServer: (() => Promise<void>) | undefined;
+  const teardown = async () => {
+    await stopServer?.();
+    try {
+      run(join(REPO, 'db/cluster.sh'), ['stop', pgDir]);
+    } catch {
+      // already stopped
+    }
+    rmSync(work, { recursive: true, force: true });
+  };
+  try {
+    const pgPort = startCluster(pgDir);
+    run(join(REPO, 'db/cluster.sh'), ['migrate', pgDir, String(pgPort), 'crema']);
+    run(join(PG_BIN, 'psql'), ['-X', '-q', '-v', 'ON_ERROR_STOP=1', '-h', pgDir, '-p', String(pgPort), '-U', 'postgres',
+      '-d', 'crema', '-f', fileURLToPath(new URL('./support.sql', import.meta.url))]);
+
+    const secret = randomBytes(48).toString('base64url');
+    const secretFile = join(work, 'jwt-secret');
+    writeFileSync(secretFile, secret, { mode: 0o600 });
+
+    const storageRoot = join(work, 'storage');
+    mkdirSync(join(storageRoot, 'downloads', 'mac'), { recursive: true });
+    writeFileSync(join(storageRoot, 'downloads', 'latest.json'), '{"version":"3.8.0"}');
+    writeFileSync(join(storageRoot, 'downloads', 'mac', 'Crema Log.dmg'), 'DMG');
+    writeFileSync(join(storageRoot, 'private.txt'), 'OUTSIDE-THE-BUCKET');
+    symlinkSync(join(storageRoot, 'private.txt'), join(storageRoot, 'downloads', 'link.txt'));
+
+    const env: AccountsEnv = {
+      url: '',
+      anonKey: anonKey(secret),
+      secret,
+      secretFile,
+      pgDir,
+      pgPort,
+      db: 'crema',
+      storageRoot,
+      webUrl: 'http://127.0.0.1:5173',
+      log: join(work, 'server.log'),
+      work,
+    };
+    const server = await startServer(env, env.log, ['--refresh-grace-s', '2', '--limit-signups', '1000',
+      '--limit-signins', '1000']);
+    stopServer = server.stop;
+    env.url = server.url;
+    project.provide('accounts', env);
+  } catch (error) {
+    await teardown();
+    throw error;
+  }
+  return teardown;
+}
