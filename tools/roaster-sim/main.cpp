@@ -17,6 +17,7 @@
 namespace {
 
 using namespace crema::sim;
+using crema::UniqueFd;
 
 int fail(const std::string& why) {
   std::fprintf(stderr, "[roaster-sim] %s\n%s\n", why.c_str(), std::string(kUsage).c_str());

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "email_address.hpp"
+#include "unique_fd.hpp"
 
 namespace crema::cloud {
 namespace {
@@ -19,28 +20,7 @@ constexpr std::string_view kObjectPrefix = "/object/public/";
 // The whole file is held in memory while it is sent; installers stay well below this.
 constexpr off_t kMaxObjectBytes = 1024L * 1024 * 1024;
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
+using crema::UniqueFd;
 
 struct TypeByExtension {
   std::string_view extension;
@@ -113,14 +93,14 @@ Response storage_error(const Request& request, http::status status, std::string_
 std::optional<UniqueFd> open_confined(const std::filesystem::path& bucket,
                                       const std::vector<std::string>& segments) {
   UniqueFd dir(::open(bucket.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return std::nullopt;
+  if (!dir) return std::nullopt;
   for (size_t i = 0; i + 1 < segments.size(); ++i) {
     UniqueFd next(::openat(dir.get(), segments[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid()) return std::nullopt;
+    if (!next) return std::nullopt;
     dir = std::move(next);
   }
   UniqueFd file(::openat(dir.get(), segments.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.valid()) return std::nullopt;
+  if (!file) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return file;

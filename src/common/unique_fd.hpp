@@ -1,11 +1,11 @@
-// Owner of one file descriptor.
+// Owner of one POSIX file descriptor: closed exactly once, when the owner goes or is reset.
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace crema::sim {
+namespace crema {
 
 class UniqueFd {
  public:
@@ -22,6 +22,7 @@ class UniqueFd {
 
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -31,4 +32,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace crema::sim
+}  // namespace crema
