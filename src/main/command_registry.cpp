@@ -124,14 +124,14 @@ Result<Unit> check_args(const Command& command, const json& args) {
   if (!args.is_null() && !args.is_object()) {
     return Error{"invalid args" + command_part + "invalid type: " + describe(args) + ", expected a map"};
   }
-  for (const ArgSpec& spec : command.args) {
-    const std::string prefix = "invalid args `" + spec.key + "`" + command_part;
-    const bool present = args.is_object() && args.contains(spec.key);
-    if (!present || (args[spec.key].is_null() && !spec.required)) {
-      if (spec.required) return Error{prefix + "missing required key " + spec.key};
+  for (const ArgSpec& arg : command.args) {
+    const std::string prefix = "invalid args `" + arg.key + "`" + command_part;
+    const bool present = args.is_object() && args.contains(arg.key);
+    if (!present || (args[arg.key].is_null() && !arg.required)) {
+      if (arg.required) return Error{prefix + "missing required key " + arg.key};
       continue;
     }
-    if (std::string why = mismatch(args[spec.key], spec.type); !why.empty()) return Error{prefix + why};
+    if (std::string why = mismatch(args[arg.key], arg.type); !why.empty()) return Error{prefix + why};
   }
   return Unit{};
 }

@@ -9,6 +9,6 @@
 namespace crema::host {
 
 // Each ';'-separated item is a USB port: its path, and after '=' the product string (may be empty).
-std::vector<serial::PortInfo> parse_test_ports(const std::string& spec);
+std::vector<serial::PortInfo> parse_test_ports(const std::string& list);
 
 }  // namespace crema::host

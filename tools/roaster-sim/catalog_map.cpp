@@ -27,11 +27,11 @@ bool is_temperature_key(const std::string& key) {
   return key == "inletTemp" || key == "exhaustTemp" || key == "drumTemp";
 }
 
-ValueType value_type(const json& spec) {
-  std::string encoding = spec.value("encoding", "");
+ValueType value_type(const json& reg) {
+  std::string encoding = reg.value("encoding", "");
   if (encoding == "int32") return ValueType::int32;
   if (encoding == "bcd") return ValueType::bcd16;
-  return spec.value("dataType", "int") == "float" ? ValueType::float32 : ValueType::int16;
+  return reg.value("dataType", "int") == "float" ? ValueType::float32 : ValueType::int16;
 }
 
 // The simulator multiplies, the reader scales back: a reader's ×0.1 is ×10 here.
@@ -47,15 +47,15 @@ class EntryCollector {
 
   // Slave 0 stands for a value the roaster does not offer on the bus; a register already shown (two
   // channels reading the same one) keeps its first meaning.
-  void add(const json& spec, Source source) {
-    if (!spec.is_object() || spec.value("slaveId", 0) == 0) return;
-    RegisterEntry e{.slave = static_cast<uint8_t>(spec.at("slaveId").get<int>()),
-                    .function_code = static_cast<uint8_t>(spec.at("functionCode").get<int>()),
-                    .address = static_cast<uint16_t>(spec.at("address").get<int>()),
+  void add(const json& reg, Source source) {
+    if (!reg.is_object() || reg.value("slaveId", 0) == 0) return;
+    RegisterEntry e{.slave = static_cast<uint8_t>(reg.at("slaveId").get<int>()),
+                    .function_code = static_cast<uint8_t>(reg.at("functionCode").get<int>()),
+                    .address = static_cast<uint16_t>(reg.at("address").get<int>()),
                     .source = source,
                     .constant = source == Source::constant ? kSteadyChannelValue : 0,
-                    .type = value_type(spec),
-                    .scale = simulator_scale(spec.value("scaleFactor", 1.0))};
+                    .type = value_type(reg),
+                    .scale = simulator_scale(reg.value("scaleFactor", 1.0))};
     if (word_order_ && e.words() == 2) e.word_order = *word_order_;
     for (uint32_t w = 0; w < e.words(); ++w) {
       if (used_.contains({e.slave, e.function_code, e.address + w})) return;

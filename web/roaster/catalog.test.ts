@@ -17,10 +17,10 @@ import { s7ConfigFromCatalogModel } from './s7-config';
 const allModels = ROASTER_CATALOG.flatMap((b) => b.models.map((m) => ({ brand: b.brand, ...m })));
 
 // Renders a row in the notation of the published row table, so the expectations below read like that table.
-function where(spec: RegisterSpec): string {
-  const tail = `@${spec.address} · ${spec.dataType} · ×${spec.scaleFactor}`;
-  if (spec.s7) return `DB${spec.s7.db} · ${tail} (area ${spec.s7.area})`;
-  return `slave ${spec.slaveId} · FC${String(spec.functionCode).padStart(2, '0')} · ${tail}`;
+function where(reg: RegisterSpec): string {
+  const tail = `@${reg.address} · ${reg.dataType} · ×${reg.scaleFactor}`;
+  if (reg.s7) return `DB${reg.s7.db} · ${tail} (area ${reg.s7.area})`;
+  return `slave ${reg.slaveId} · FC${String(reg.functionCode).padStart(2, '0')} · ${tail}`;
 }
 
 function link(m: CatalogModel): string {
@@ -33,8 +33,8 @@ function link(m: CatalogModel): string {
 function others(m: CatalogModel): string {
   const parts: string[] = [];
   for (const role of ['gas', 'air', 'drum'] as const) {
-    const spec = m[role];
-    if (spec) parts.push(`${role}: ${where(spec)}`);
+    const reg = m[role];
+    if (reg) parts.push(`${role}: ${where(reg)}`);
   }
   for (const e of m.extraChannels ?? []) parts.push(`${e.key} "${e.label}" [${e.unit || 'no unit'}]: ${where(e)}`);
   return parts.join('; ') || '—';

@@ -68,17 +68,17 @@ export interface ModelGuide {
   specRows: SpecRow[];
 }
 
-function guideChannel(key: string, spec: RegisterSpec, extra: Partial<GuideChannel>): GuideChannel {
+function guideChannel(key: string, reg: RegisterSpec, extra: Partial<GuideChannel>): GuideChannel {
   const channel: GuideChannel = {
     key,
     ...extra,
-    slaveId: spec.slaveId,
-    functionCode: spec.functionCode,
-    address: spec.address,
-    scaleFactor: spec.scaleFactor,
-    dataType: spec.dataType,
+    slaveId: reg.slaveId,
+    functionCode: reg.functionCode,
+    address: reg.address,
+    scaleFactor: reg.scaleFactor,
+    dataType: reg.dataType,
   };
-  if (spec.s7) channel.db = spec.s7.db;
+  if (reg.s7) channel.db = reg.s7.db;
   return channel;
 }
 

@@ -18,7 +18,7 @@ const executable = roasterSimPath();
 function pollConfigOf(brand: string, model: string, byteOrder?: ByteOrder): PollConfig {
   const m = getCatalogModel(brand, model);
   if (!m?.bt || !m.et || !m.baudRate) throw new Error(`${brand} / ${model} is no serial Modbus model`);
-  const read = (spec: typeof m.bt) => ({ ...spec!, byteOrder, dataType: spec!.dataType });
+  const read = (reg: typeof m.bt) => ({ ...reg!, byteOrder, dataType: reg!.dataType });
   return {
     baudRate: m.baudRate,
     parity: (m.parity ?? 'None').toLowerCase() as PollConfig['parity'],

@@ -21,13 +21,13 @@ export interface S7Config {
   extras: S7ExtraRead[];
 }
 
-function s7Read(spec: RegisterSpec | undefined): S7Read | undefined {
-  if (!spec?.s7) return undefined;
+function s7Read(reg: RegisterSpec | undefined): S7Read | undefined {
+  if (!reg?.s7) return undefined;
   return {
-    db: spec.s7.db,
-    start: spec.address,
-    dataType: spec.dataType === 'float' ? 'real' : 'int',
-    scale: spec.scaleFactor,
+    db: reg.s7.db,
+    start: reg.address,
+    dataType: reg.dataType === 'float' ? 'real' : 'int',
+    scale: reg.scaleFactor,
   };
 }
 
