@@ -107,6 +107,7 @@ int serve(const Options& options) {
   AccountsConfig accounts_config;
   accounts_config.jwt_secret = auth_secret;
   accounts_config.web_url = options.web_url.empty() ? own_url : options.web_url;
+  accounts_config.limits = options.limits;
   for (const auto& origin : options.cors_origins) accounts_config.trusted_origins.insert(origin_of(origin));
   AccountsRoutes accounts(accounts_config, own_url, pool, options.storage_root);
   router.add("/auth/v1", accounts.auth());

@@ -23,6 +23,7 @@ std::string usage() {
          "N]\n"
          "                   [--site DIR] [--cors-origin ORIGIN]... [--max-body-bytes N]\n"
          "                   [--statement-timeout-ms N] [--read-timeout-s N]\n"
+         "                   [--limit-signins N] [--limit-signups N] [--limit-mails N] [--limit-api N]\n"
          "       crema-cloud anon-key --jwt-secret-file FILE\n"
          "       crema-cloud service-key --jwt-secret-file FILE\n";
 }
@@ -68,6 +69,14 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         assign(options.statement_timeout_ms);
       else if (flag == "--read-timeout-s")
         assign(options.read_timeout_s);
+      else if (flag == "--limit-signins")
+        assign(options.limits.signins_per_address);
+      else if (flag == "--limit-signups")
+        assign(options.limits.signups_per_address);
+      else if (flag == "--limit-mails")
+        assign(options.limits.mails_per_address);
+      else if (flag == "--limit-api")
+        assign(options.limits.api_calls_per_address);
       else
         return Error{"unknown flag: " + flag};
       if (!set) return set.error();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "rate_limits.hpp"
 #include "result.hpp"
 
 namespace crema::cloud {
@@ -22,6 +23,7 @@ struct Options {
   size_t max_body_bytes = 10 * 1024 * 1024;
   int statement_timeout_ms = 10000;
   unsigned read_timeout_s = 30;
+  RateLimits limits;  // per client address; raised by tests that sign up many users from one address
 };
 
 Result<Options> parse_options(const std::vector<std::string>& args);

@@ -1,0 +1,21 @@
+// Request limits of the account service and web-service API; crema-cloud's flags can raise them.
+#pragma once
+
+#include <cstddef>
+
+namespace crema::cloud {
+
+// Per client address unless said otherwise. Sign-in and refresh windows are five minutes, mail and sign-up an
+// hour.
+struct RateLimits {
+  size_t signins_per_address = 60;
+  size_t refreshes_per_address = 300;
+  size_t signups_per_address = 30;
+  size_t mails_per_address = 30;
+  size_t api_calls_per_address = 300;  // per minute, every /api endpoint together
+  // Across all addresses, in PostgreSQL: past this many failures in an hour the account takes no sign-in at
+  // all.
+  int failed_signins_per_account = 100;
+};
+
+}  // namespace crema::cloud
