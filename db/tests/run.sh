@@ -122,6 +122,53 @@ check_migrate_stops_on_error() {
   fi
 }
 
+# Two sessions change one lot and one coffee at once, hundreds of times, with many refusals near zero: the stored
+# figure must equal the start plus every change that was answered as applied, and never go below zero.
+check_concurrent_stock_changes() {
+  local user=00000000-0000-0000-0000-00000000aa01 lot=00000000-0000-0000-0000-00000000aa02
+  local coffee=00000000-0000-0000-0000-00000000aa03 session worker_a worker_b i
+  sql crema_test -c "insert into auth.users (id, email) values ('$user', 'race@test.local')" \
+    -c "insert into public.coffees (id, user_id, name, green_stock) values ('$coffee', '$user', 'race', 10)" \
+    -c "insert into public.green_bean_lots (id, user_id, lot_number, bean_name, initial_quantity_kg, current_quantity_kg)
+        values ('$lot', '$user', 'RACE', 'race', 10, 10)" >/dev/null
+  session="set role authenticated;
+select set_config('request.jwt.claims', '{\"sub\":\"$user\",\"role\":\"authenticated\"}', false) is null;"
+  worker_a=$session worker_b=$session
+  for ((i = 0; i < 300; i++)); do
+    worker_a+="
+select 'L-7', count(*) from public.adjust_green_bean_lot_stock('$lot', -0.07, true);
+select 'C-7', count(*) from public.adjust_coffee_stock('$coffee', 'green_stock', -0.07);"
+    worker_b+="
+select 'L+3', count(*) from public.adjust_green_bean_lot_stock('$lot', 0.03, true);
+select 'L-5', count(*) from public.adjust_green_bean_lot_stock('$lot', -0.05, true);
+select 'C+3', count(*) from public.adjust_coffee_stock('$coffee', 'green_stock', 0.03);
+select 'C-5', count(*) from public.adjust_coffee_stock('$coffee', 'green_stock', -0.05);"
+  done
+  local psql=("$PG_BIN/psql" -X -q -tA -v ON_ERROR_STOP=0 -h "$CLUSTER" -p "$PORT" -U postgres -d crema_test)
+  "${psql[@]}" <<<"$worker_a" >"$WORK/race-a.out" 2>/dev/null &
+  local pid_a=$!
+  "${psql[@]}" <<<"$worker_b" >"$WORK/race-b.out" 2>/dev/null
+  wait "$pid_a"
+  # Applied changes in hundredths of a kilogram, per figure ("L" the lot, "C" the coffee).
+  applied() {
+    awk -F'|' -v kind="$1" 'substr($1, 1, 1) == kind && $2 == 1 {
+      sum += (substr($1, 2, 1) == "+" ? 1 : -1) * substr($1, 3) } END { print 1000 + sum }' "$WORK"/race-?.out
+  }
+  local want_lot want_coffee stored refusals
+  want_lot=$(applied L)
+  want_coffee=$(applied C)
+  stored=$(sql crema_test -tA -c "select (select current_quantity_kg * 100 from public.green_bean_lots where id = '$lot')::int
+    || ' ' || (select green_stock * 100 from public.coffees where id = '$coffee')::int")
+  refusals=$(grep -c '|0$' "$WORK/race-a.out" "$WORK/race-b.out" | awk -F: '{ n += $2 } END { print n }')
+  sql crema_test -c "delete from auth.users where id = '$user'" >/dev/null
+  if [[ $stored == "$want_lot $want_coffee" ]] && ((refusals > 0)); then
+    report concurrent_stock_changes_lose_nothing ""
+  else
+    report concurrent_stock_changes_lose_nothing \
+      "stored (lot coffee, hundredths) $stored, applied answers say $want_lot $want_coffee, lot refusals $refusals"
+  fi
+}
+
 run_case() {
   local file=$1 name out
   name=$(basename "$file" .sql)
@@ -153,6 +200,7 @@ main() {
   # Without a migrated database no case can run.
   check_migrate_twice || finish
   check_migrate_stops_on_error
+  check_concurrent_stock_changes
   sql crema_test -f "$HERE/helpers.sql" >/dev/null
   local file
   for file in "$HERE"/cases/*.sql; do
