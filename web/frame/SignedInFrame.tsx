@@ -2,8 +2,9 @@
 // back), then the navigation bar over the screen.
 import { createContext, useContext, useEffect, useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router';
+import { checkLowStockAndNotify } from '../inventory/low-stock';
 import { bounceIfSignedOut } from './bounce';
-import type { UserCheck } from './cloud';
+import { createClient, type UserCheck } from './cloud';
 import { useT } from './i18n';
 import { NavBar } from './NavBar';
 import { Spinner } from './Spinner';
@@ -28,6 +29,8 @@ export function SignedInFrame() {
     let live = true;
     void bounceIfSignedOut(`${pathname}${search}`, (to) => navigate(to, { replace: true })).then((found) => {
       if (live) setCheck(found);
+      // Until the notification bell starts it, the low-stock check runs here, once per page load.
+      if (found.state === 'authenticated') void checkLowStockAndNotify(createClient(), found.user.id);
     });
     return () => {
       live = false;

@@ -1,0 +1,130 @@
+// "신규 생두 입고": a new lot and its receipt row. A coffee that already has an active lot is sent to that lot's
+// transaction dialog as a re-receipt instead.
+import { useRef, useState } from 'react';
+import { createClient } from '../../frame/cloud';
+import { Dialog } from '../../frame/Dialog';
+import { Field } from '../../frame/FormParts';
+import { useT } from '../../frame/i18n';
+import { registerInbound } from '../../inventory/lot-ledger';
+import type { InboundCheck, InboundForm } from '../../inventory/lot-forms';
+import type { CoffeeChoice, GreenBeanLot } from '../../inventory/lot-records';
+import { localDate } from '../../inventory/quantities';
+
+const PROCESSING_METHODS = ['Washed', 'Natural', 'Honey', 'Anaerobic', 'Other'];
+
+// The ledger's own methods, plus whatever a linked coffee brought along ("Wet Hulled", "Semi-Washed").
+export function ProcessingSelect({ value, onChange }: { value: string; onChange: (event: { target: { value: string } }) => void }) {
+  const methods = value && !PROCESSING_METHODS.includes(value) ? [...PROCESSING_METHODS, value] : PROCESSING_METHODS;
+  return (
+    <select name="processingMethod" value={value} onChange={onChange}>
+      <option value="">-</option>
+      {methods.map((method) => <option key={method} value={method}>{method}</option>)}
+    </select>
+  );
+}
+
+export function emptyInboundForm(today: Date = new Date()): InboundForm {
+  const date = localDate(today);
+  return {
+    lotNumber: '', coffeeId: '', beanName: '', origin: '', variety: '', processingMethod: '', supplier: '',
+    purchaseDate: date, arrivalDate: date, quantity: '', unitPrice: '', moisture: '', storageLocation: '', notes: '',
+  };
+}
+
+interface Props {
+  userId: string;
+  coffees: CoffeeChoice[];
+  onClose: () => void;
+  onSaved: () => void;
+  onRedirect: (lot: GreenBeanLot, quantityKg: number, reason: string) => void;
+}
+
+export function InboundDialog({ userId, coffees, onClose, onSaved, onRedirect }: Props) {
+  const t = useT();
+  const text = (key: string) => t(`factory.inventory.addModal.${key}`);
+  const [form, setForm] = useState<InboundForm>(() => emptyInboundForm());
+  const [fieldMessages, setFieldMessages] = useState<InboundCheck['fieldMessages']>({});
+  const [busy, setBusy] = useState(false);
+  const running = useRef(false);
+  const set = (key: keyof InboundForm) => (event: { target: { value: string } }) => setForm({ ...form, [key]: event.target.value });
+
+  const chooseCoffee = (id: string) => {
+    const coffee = coffees.find((c) => c.id === id);
+    setForm({
+      ...form,
+      coffeeId: id,
+      beanName: coffee?.name ?? '',
+      origin: coffee?.country ?? '',
+      variety: coffee?.variety ?? '',
+      processingMethod: coffee?.process ?? '',
+    });
+  };
+
+  const submit = async () => {
+    if (running.current) return;
+    running.current = true;
+    setBusy(true);
+    try {
+      const result = await registerInbound(createClient(), userId, form);
+      setForm(result.form);
+      setFieldMessages(result.kind === 'invalid' ? result.check.fieldMessages : {});
+      if (result.kind === 'invalid') window.alert(result.check.messages.join('\n'));
+      else if (result.kind === 'saved') onSaved();
+      else if (result.kind === 'redirect') {
+        onRedirect(result.lot, result.quantityKg, t('factory.inventory.alerts.reorderReasonDefault'));
+        window.alert(t('factory.inventory.alerts.addLotRedirectedToExistingLot', { lotNumber: result.lot.lot_number }));
+      } else window.alert(t(`factory.inventory.${result.key}`));
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+
+  const input = (key: keyof InboundForm, props: Record<string, string> = {}) => (
+    <input name={key} value={form[key]} onChange={set(key)} {...props} />
+  );
+  const numberHint = (key: 'quantity' | 'unitPrice' | 'moisture') =>
+    fieldMessages[key] ? <span className="form-error">{fieldMessages[key]}</span> : undefined;
+
+  return (
+    <Dialog title={text('title')} onCancel={onClose}>
+      <form className="stack-form dialog-form" onSubmit={(event) => { event.preventDefault(); void submit(); }}>
+        <Field label={text('lotNumber')}>{input('lotNumber', { placeholder: text('lotNumberPlaceholder') })}</Field>
+        {coffees.length > 0 ? (
+          <Field label={text('coffee')}>
+            <select name="coffeeId" value={form.coffeeId} onChange={(event) => chooseCoffee(event.target.value)}>
+              <option value="">{text('coffeeNone')}</option>
+              {coffees.map((coffee) => <option key={coffee.id} value={coffee.id}>{coffee.name}</option>)}
+            </select>
+          </Field>
+        ) : null}
+        <Field label={text('beanName')} hint={coffees.length === 0 ? text('beanLinkHint') : undefined}>
+          {input('beanName', { placeholder: text('beanNamePlaceholder') })}
+        </Field>
+        <div className="form-grid">
+          <Field label={text('origin')}>{input('origin')}</Field>
+          <Field label={text('variety')}>{input('variety')}</Field>
+          <Field label={text('processingMethod')}>
+            <ProcessingSelect value={form.processingMethod} onChange={set('processingMethod')} />
+          </Field>
+          <Field label={text('supplier')}>{input('supplier')}</Field>
+          <Field label={text('purchaseDate')}>{input('purchaseDate', { type: 'date' })}</Field>
+          <Field label={text('arrivalDate')}>{input('arrivalDate', { type: 'date' })}</Field>
+          <Field label={`${text('quantity')} (kg)`} hint={numberHint('quantity')}>{input('quantity', { inputMode: 'decimal' })}</Field>
+          <Field label={`${text('unitPrice')} (₩/kg)`} hint={numberHint('unitPrice')}>{input('unitPrice', { inputMode: 'decimal' })}</Field>
+          <Field label={`${text('moisture')} (%)`} hint={numberHint('moisture')}>{input('moisture', { inputMode: 'decimal' })}</Field>
+          <Field label={text('storageLocation')}>{input('storageLocation')}</Field>
+        </div>
+        <Field label={text('notes')}>
+          <textarea name="notes" value={form.notes} onChange={set('notes')} rows={2} />
+        </Field>
+        <div className="button-row">
+          <button type="button" className="button button--secondary" onClick={onClose}>{t('factory.inventory.actions.cancel')}</button>
+          <button type="submit" className="button" disabled={busy}>
+            {busy ? t('factory.inventory.actions.saving') : text('submit')}
+          </button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}

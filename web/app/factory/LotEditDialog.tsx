@@ -1,0 +1,91 @@
+// "로트 수정": the lot's details; a changed stock figure goes through the cloud and is recorded as an adjustment.
+import { useRef, useState } from 'react';
+import { createClient } from '../../frame/cloud';
+import { Dialog } from '../../frame/Dialog';
+import { Field } from '../../frame/FormParts';
+import { useT } from '../../frame/i18n';
+import { editLot, type LotEdit } from '../../inventory/lot-ledger';
+import type { GreenBeanLot, LotStatus } from '../../inventory/lot-records';
+import { ProcessingSelect } from './InboundDialog';
+
+interface Props {
+  lot: GreenBeanLot;
+  onClose: () => void;
+  onDone: () => void;
+}
+
+const text = (value: string | number | null) => (value === null ? '' : String(value));
+
+export function LotEditDialog({ lot, onClose, onDone }: Props) {
+  const t = useT();
+  const [edit, setEdit] = useState<LotEdit>({
+    beanName: lot.bean_name,
+    stock: text(lot.current_quantity_kg),
+    origin: text(lot.origin),
+    variety: text(lot.variety),
+    processingMethod: text(lot.processing_method),
+    supplier: text(lot.supplier),
+    arrivalDate: text(lot.arrival_date),
+    unitPrice: text(lot.unit_price),
+    storageLocation: text(lot.storage_location),
+    status: lot.status,
+    notes: text(lot.notes),
+  });
+  const [busy, setBusy] = useState(false);
+  const running = useRef(false);
+  const set = (key: keyof LotEdit) => (event: { target: { value: string } }) => setEdit({ ...edit, [key]: event.target.value });
+  const label = (key: string) => t(`factory.inventory.addModal.${key}`);
+
+  const submit = async () => {
+    if (running.current) return;
+    running.current = true;
+    setBusy(true);
+    try {
+      const result = await editLot(createClient(), lot, edit, t('factory.inventory.editModal.adjustReason'));
+      if (result.ok) onDone();
+      else {
+        window.alert(t(`factory.inventory.${result.key}`));
+        if (result.reload) onDone();
+      }
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog title={t('factory.inventory.editModal.title')} onCancel={onClose}>
+      <form className="stack-form dialog-form" onSubmit={(event) => { event.preventDefault(); void submit(); }}>
+        <Field label={label('beanName')}><input name="beanName" value={edit.beanName} onChange={set('beanName')} /></Field>
+        <Field label={`${t('factory.inventory.editModal.stock')} (kg)`} hint={t('factory.inventory.editModal.stockHint')}>
+          <input name="stock" type="number" step="0.01" value={edit.stock} onChange={set('stock')} />
+        </Field>
+        <div className="form-grid">
+          <Field label={label('origin')}><input name="origin" value={edit.origin} onChange={set('origin')} /></Field>
+          <Field label={label('variety')}><input name="variety" value={edit.variety} onChange={set('variety')} /></Field>
+          <Field label={label('processingMethod')}>
+            <ProcessingSelect value={edit.processingMethod} onChange={set('processingMethod')} />
+          </Field>
+          <Field label={label('supplier')}><input name="supplier" value={edit.supplier} onChange={set('supplier')} /></Field>
+          <Field label={label('arrivalDate')}><input name="arrivalDate" type="date" value={edit.arrivalDate} onChange={set('arrivalDate')} /></Field>
+          <Field label={`${label('unitPrice')} (₩/kg)`}><input name="unitPrice" inputMode="decimal" value={edit.unitPrice} onChange={set('unitPrice')} /></Field>
+          <Field label={label('storageLocation')}><input name="storageLocation" value={edit.storageLocation} onChange={set('storageLocation')} /></Field>
+          <Field label={t('factory.inventory.editModal.status')}>
+            <select name="status" value={edit.status} onChange={(event) => setEdit({ ...edit, status: event.target.value as LotStatus })}>
+              {(['active', 'depleted', 'expired'] as const).map((status) => (
+                <option key={status} value={status}>{t(`factory.inventory.status.${status}`)}</option>
+              ))}
+            </select>
+          </Field>
+        </div>
+        <Field label={label('notes')}><textarea name="notes" rows={2} value={edit.notes} onChange={set('notes')} /></Field>
+        <div className="button-row">
+          <button type="button" className="button button--secondary" onClick={onClose}>{t('factory.inventory.actions.cancel')}</button>
+          <button type="submit" className="button" disabled={busy}>
+            {busy ? t('factory.inventory.actions.saving') : t('factory.inventory.actions.save')}
+          </button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}
