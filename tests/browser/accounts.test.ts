@@ -1,51 +1,28 @@
 // Sign-up, sign-in with its return path, and keep-me-logged-in, in Chromium against the real service.
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, localValue, signInThroughForm } from './lib/browser';
+import { describe, expect, inject, it } from 'vitest';
+import { localValue, pagePerTest, signInThroughForm, submitSignUp } from './lib/browser';
 import { sql } from './lib/cluster';
 import { lastMailTo } from './lib/mail';
 import { createUser, uniqueEmail } from './lib/users';
 
 const baseUrl = inject('baseUrl');
 const db = inject('db');
-let browser: Browser;
-let context: BrowserContext;
-let page: Page;
+const web = pagePerTest();
 
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  context = await browser.newContext();
-  page = await context.newPage();
-});
-afterEach(async () => {
-  await context.close();
-});
-
-const path = () => new URL(page.url()).pathname + new URL(page.url()).search;
+const path = () => new URL(web.page.url()).pathname + new URL(web.page.url()).search;
 
 describe('sign-up', () => {
   async function fillSignUp(email: string, options: { consent?: boolean; confirm?: string } = {}) {
-    await page.goto(`${baseUrl}/ko/signup`);
-    await page.locator('input[name=name]').fill('김민지');
-    await page.locator('input[name=nickname]').fill('로스팅하는민지');
-    await page.locator('input[name=email]').fill(email);
-    await page.locator('input[name=password]').fill('roast-2026!');
-    await page.locator('input[name=passwordConfirm]').fill(options.confirm ?? 'roast-2026!');
-    if (options.consent !== false) await page.locator('input[name=consent]').check();
-    await page.locator('form button[type=submit]').click();
+    await web.page.goto(`${baseUrl}/ko/signup`);
+    await submitSignUp(web.page, { name: '김민지', nickname: '로스팅하는민지', email, password: 'roast-2026!', ...options });
   }
 
   it('creates the account with its profile and lands on the dashboard route, signed in', async () => {
     const email = uniqueEmail('signup');
     await fillSignUp(email);
-    await expect.poll(() => page.getByText('회원가입을 축하드립니다!').isVisible()).toBe(true);
-    await page.waitForURL(`${baseUrl}/ko/roasting`, { timeout: 10_000 });
-    await expect.poll(() => page.getByTestId('signed-in-as').textContent()).toContain('로스팅하는민지');
+    await expect.poll(() => web.page.getByText('회원가입을 축하드립니다!').isVisible()).toBe(true);
+    await web.page.waitForURL(`${baseUrl}/ko/roasting`, { timeout: 10_000 });
+    await expect.poll(() => web.page.getByTestId('signed-in-as').textContent()).toContain('로스팅하는민지');
     expect(sql(db, `select p.full_name from public.profiles p join auth.users u on u.id = p.id where u.email = :'email'`, { email }))
       .toBe('로스팅하는민지');
   });
@@ -56,14 +33,14 @@ describe('sign-up', () => {
   ])('refuses %s before calling the service', async (_what, options, message) => {
     const email = uniqueEmail('refused');
     await fillSignUp(email, options);
-    await expect.poll(() => page.getByRole('alert').textContent()).toBe(message);
+    await expect.poll(() => web.page.getByRole('alert').textContent()).toBe(message);
     expect(sql(db, `select count(*) from auth.users where email = :'email'`, { email })).toBe('0');
   });
 
   it('shows the already-registered text for an address that exists', async () => {
     const user = await createUser('exists');
     await fillSignUp(user.email);
-    await expect.poll(() => page.getByRole('alert').textContent()).toBe('이미 등록된 이메일입니다.');
+    await expect.poll(() => web.page.getByRole('alert').textContent()).toBe('이미 등록된 이메일입니다.');
     expect(path()).toBe('/ko/signup');
   });
 });
@@ -71,137 +48,137 @@ describe('sign-up', () => {
 describe('sign-in', () => {
   it('honours next=/cupping', async () => {
     const user = await createUser('next');
-    await signInThroughForm(page, baseUrl, user.email, user.password, { path: '/ko/login?next=%2Fcupping' });
-    await page.waitForURL(`${baseUrl}/ko/cupping`);
+    await signInThroughForm(web.page, baseUrl, user.email, user.password, { path: '/ko/login?next=%2Fcupping' });
+    await web.page.waitForURL(`${baseUrl}/ko/cupping`);
   });
 
   it.each(['%2F%2Fevil.example', 'https%3A%2F%2Fevil.example', '%2Fredirect%3Fto%3Dhttps%3A%2F%2Fevil.example'])(
     'ignores next=%s and goes to /roasting',
     async (next) => {
       const user = await createUser('evil');
-      await signInThroughForm(page, baseUrl, user.email, user.password, { path: `/ko/login?next=${next}` });
-      await page.waitForURL(`${baseUrl}/ko/roasting`);
-      await expect.poll(() => page.getByTestId('signed-in-as').isVisible()).toBe(true);
+      await signInThroughForm(web.page, baseUrl, user.email, user.password, { path: `/ko/login?next=${next}` });
+      await web.page.waitForURL(`${baseUrl}/ko/roasting`);
+      await expect.poll(() => web.page.getByTestId('signed-in-as').isVisible()).toBe(true);
     },
   );
 
   it('keeps the user on the form with the wrong password', async () => {
     const user = await createUser('wrong');
-    await signInThroughForm(page, baseUrl, user.email, 'not-the-password');
-    await expect.poll(() => page.getByRole('alert').textContent()).toBe('이메일 또는 비밀번호가 올바르지 않습니다.');
-    expect(await page.locator('input[name=password]').inputValue()).toBe('not-the-password');
+    await signInThroughForm(web.page, baseUrl, user.email, 'not-the-password');
+    await expect.poll(() => web.page.getByRole('alert').textContent()).toBe('이메일 또는 비밀번호가 올바르지 않습니다.');
+    expect(await web.page.locator('input[name=password]').inputValue()).toBe('not-the-password');
     expect(path()).toBe('/ko/login');
   });
 
   it('sends a signed-out visitor of a protected page to sign-in with the way back', async () => {
-    await page.goto(`${baseUrl}/ko/mypage`);
-    await page.waitForURL(`${baseUrl}/ko/login?next=%2Fmypage`);
+    await web.page.goto(`${baseUrl}/ko/mypage`);
+    await web.page.waitForURL(`${baseUrl}/ko/login?next=%2Fmypage`);
     const user = await createUser('back');
-    await page.locator('input[name=email]').fill(user.email);
-    await page.locator('input[name=password]').fill(user.password);
-    await page.locator('form button[type=submit]').click();
-    await page.waitForURL(`${baseUrl}/ko/mypage`);
+    await web.page.locator('input[name=email]').fill(user.email);
+    await web.page.locator('input[name=password]').fill(user.password);
+    await web.page.locator('form button[type=submit]').click();
+    await web.page.waitForURL(`${baseUrl}/ko/mypage`);
   });
 });
 
 describe('keep me logged in', () => {
   // The page is left for a static file of the same origin, where no page script runs, to age the heartbeat.
   async function comeBackAfter(ms: number) {
-    await page.goto(`${baseUrl}/robots.txt`);
-    await page.evaluate((age) => localStorage.setItem('sessionHeartbeat', String(Date.now() - age)), ms);
-    await page.goto(`${baseUrl}/ko/roasting`);
+    await web.page.goto(`${baseUrl}/robots.txt`);
+    await web.page.evaluate((age) => localStorage.setItem('sessionHeartbeat', String(Date.now() - age)), ms);
+    await web.page.goto(`${baseUrl}/ko/roasting`);
   }
 
   it('switched off, signs out when the application was away for more than 90 s', async () => {
     const user = await createUser('away');
-    await signInThroughForm(page, baseUrl, user.email, user.password, { keepLoggedIn: false });
-    await page.waitForURL(`${baseUrl}/ko/roasting`);
-    expect(await localValue(page, 'persistSession')).toBe('false');
+    await signInThroughForm(web.page, baseUrl, user.email, user.password, { keepLoggedIn: false });
+    await web.page.waitForURL(`${baseUrl}/ko/roasting`);
+    expect(await localValue(web.page, 'persistSession')).toBe('false');
     await comeBackAfter(120_000);
-    await page.waitForURL(`${baseUrl}/ko/login?next=%2Froasting`);
-    await expect.poll(() => localValue(page, 'crema-log-auth')).toBeNull();
-    await expect.poll(() => page.locator('input[name=email]').isVisible()).toBe(true);
+    await web.page.waitForURL(`${baseUrl}/ko/login?next=%2Froasting`);
+    await expect.poll(() => localValue(web.page, 'crema-log-auth')).toBeNull();
+    await expect.poll(() => web.page.locator('input[name=email]').isVisible()).toBe(true);
   });
 
   it('switched off, signs out also when the application is reopened on the sign-in page', async () => {
     const user = await createUser('reopen');
-    await signInThroughForm(page, baseUrl, user.email, user.password, { keepLoggedIn: false });
-    await page.waitForURL(`${baseUrl}/ko/roasting`);
-    await page.goto(`${baseUrl}/robots.txt`);
-    await page.evaluate(() => localStorage.setItem('sessionHeartbeat', String(Date.now() - 120_000)));
-    await page.goto(`${baseUrl}/ko/login`);
-    await page.waitForURL(`${baseUrl}/ko/login?next=%2Froasting`);
-    await expect.poll(() => localValue(page, 'crema-log-auth')).toBeNull();
+    await signInThroughForm(web.page, baseUrl, user.email, user.password, { keepLoggedIn: false });
+    await web.page.waitForURL(`${baseUrl}/ko/roasting`);
+    await web.page.goto(`${baseUrl}/robots.txt`);
+    await web.page.evaluate(() => localStorage.setItem('sessionHeartbeat', String(Date.now() - 120_000)));
+    await web.page.goto(`${baseUrl}/ko/login`);
+    await web.page.waitForURL(`${baseUrl}/ko/login?next=%2Froasting`);
+    await expect.poll(() => localValue(web.page, 'crema-log-auth')).toBeNull();
   });
 
   it('switched off, keeps the session across a reload within 90 s', async () => {
     const user = await createUser('reload');
-    await signInThroughForm(page, baseUrl, user.email, user.password, { keepLoggedIn: false });
-    await page.waitForURL(`${baseUrl}/ko/roasting`);
+    await signInThroughForm(web.page, baseUrl, user.email, user.password, { keepLoggedIn: false });
+    await web.page.waitForURL(`${baseUrl}/ko/roasting`);
     await comeBackAfter(30_000);
-    await expect.poll(() => page.getByTestId('signed-in-as').isVisible()).toBe(true);
+    await expect.poll(() => web.page.getByTestId('signed-in-as').isVisible()).toBe(true);
     expect(path()).toBe('/ko/roasting');
   });
 
   it('switched on, keeps the session however long the application was away', async () => {
     const user = await createUser('stay');
-    await signInThroughForm(page, baseUrl, user.email, user.password);
-    await page.waitForURL(`${baseUrl}/ko/roasting`);
-    expect(await localValue(page, 'persistSession')).toBe('true');
+    await signInThroughForm(web.page, baseUrl, user.email, user.password);
+    await web.page.waitForURL(`${baseUrl}/ko/roasting`);
+    expect(await localValue(web.page, 'persistSession')).toBe('true');
     await comeBackAfter(3_600_000);
-    await expect.poll(() => page.getByTestId('signed-in-as').isVisible()).toBe(true);
+    await expect.poll(() => web.page.getByTestId('signed-in-as').isVisible()).toBe(true);
   });
 });
 
 describe('password recovery', () => {
   it('sends the reset mail and shows where it went, with a way back to the form', async () => {
     const user = await createUser('forgot');
-    await page.goto(`${baseUrl}/ko/forgot-password`);
-    await page.locator('input[name=email]').fill(` ${user.email} `);
-    await page.locator('form button[type=submit]').click();
-    await expect.poll(() => page.getByText(`${user.email} 주소로 비밀번호 재설정 링크를 보냈습니다.`).isVisible()).toBe(true);
+    await web.page.goto(`${baseUrl}/ko/forgot-password`);
+    await web.page.locator('input[name=email]').fill(` ${user.email} `);
+    await web.page.locator('form button[type=submit]').click();
+    await expect.poll(() => web.page.getByText(`${user.email} 주소로 비밀번호 재설정 링크를 보냈습니다.`).isVisible()).toBe(true);
     expect(sql(db, `select t.redirect_to from auth.one_time_tokens t join auth.users u on u.id = t.user_id
                     where u.email = :'email' and t.purpose = 'recovery'`, { email: user.email })).toBe(`${baseUrl}/auth/reset-password`);
-    await page.getByRole('button', { name: '다른 이메일로 다시 시도' }).click();
-    await expect.poll(() => page.locator('input[name=email]').isVisible()).toBe(true);
+    await web.page.getByRole('button', { name: '다른 이메일로 다시 시도' }).click();
+    await expect.poll(() => web.page.locator('input[name=email]').isVisible()).toBe(true);
   });
 
   it('follows the mailed link to the reset page, which sets the new password once', async () => {
     const user = await createUser('reset');
-    await page.goto(`${baseUrl}/ko/forgot-password`);
-    await page.locator('input[name=email]').fill(user.email);
-    await page.locator('form button[type=submit]').click();
-    await expect.poll(() => page.getByRole('button', { name: '다른 이메일로 다시 시도' }).isVisible()).toBe(true);
+    await web.page.goto(`${baseUrl}/ko/forgot-password`);
+    await web.page.locator('input[name=email]').fill(user.email);
+    await web.page.locator('form button[type=submit]').click();
+    await expect.poll(() => web.page.getByRole('button', { name: '다른 이메일로 다시 시도' }).isVisible()).toBe(true);
     const link = /https?:\/\/[^\s"'<>]+\/auth\/v1\/verify\?[^\s"'<>]+/.exec(lastMailTo(db, user.email, inject('secret')));
     expect(link).not.toBeNull();
-    await page.goto(link![0].replaceAll('&amp;', '&'));
-    await page.waitForURL((url) => url.pathname === '/auth/reset-password');
-    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe('Set a new password');
-    await page.locator('input[name=password]').fill('short');
-    await page.locator('input[name=passwordConfirm]').fill('short');
-    await page.locator('form button[type=submit]').click();
-    await expect.poll(() => page.getByRole('alert').textContent()).toBe('Password must be at least 8 characters.');
-    await page.locator('input[name=password]').fill('new-roast-pass-1');
-    await page.locator('input[name=passwordConfirm]').fill('new-roast-pass-1');
-    await page.locator('form button[type=submit]').click();
-    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe('Password changed');
+    await web.page.goto(link![0].replaceAll('&amp;', '&'));
+    await web.page.waitForURL((url) => url.pathname === '/auth/reset-password');
+    await expect.poll(() => web.page.getByRole('heading', { level: 1 }).textContent()).toBe('Set a new password');
+    await web.page.locator('input[name=password]').fill('short');
+    await web.page.locator('input[name=passwordConfirm]').fill('short');
+    await web.page.locator('form button[type=submit]').click();
+    await expect.poll(() => web.page.getByRole('alert').textContent()).toBe('Password must be at least 8 characters.');
+    await web.page.locator('input[name=password]').fill('new-roast-pass-1');
+    await web.page.locator('input[name=passwordConfirm]').fill('new-roast-pass-1');
+    await web.page.locator('form button[type=submit]').click();
+    await expect.poll(() => web.page.getByRole('heading', { level: 1 }).textContent()).toBe('Password changed');
 
-    const fresh = await browser.newContext();
+    const fresh = await web.browser.newContext();
     const again = await fresh.newPage();
     await signInThroughForm(again, baseUrl, user.email, 'new-roast-pass-1');
     await again.waitForURL(`${baseUrl}/ko/roasting`);
     await fresh.close();
     // The flag is used up: the same page now says the link expired.
-    await page.goto(`${baseUrl}/auth/reset-password?lang=ko`);
-    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe('링크가 만료되었습니다');
+    await web.page.goto(`${baseUrl}/auth/reset-password?lang=ko`);
+    await expect.poll(() => web.page.getByRole('heading', { level: 1 }).textContent()).toBe('링크가 만료되었습니다');
   });
 
   it.each([
     ['?lang=en', 'This link has expired'],
     ['?locale=ko', '링크가 만료되었습니다'],
   ])('the reset page without a recovery in progress (%s) says the link expired', async (query, heading) => {
-    await page.goto(`${baseUrl}/auth/reset-password${query}`);
-    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe(heading);
+    await web.page.goto(`${baseUrl}/auth/reset-password${query}`);
+    await expect.poll(() => web.page.getByRole('heading', { level: 1 }).textContent()).toBe(heading);
   });
 });
 

@@ -1,6 +1,6 @@
 // The run's cluster, service and site: a throwaway --fast cluster (db/cluster.sh) migrated, the site built from
-// web/ with this run's address and anon key, and the service serving both on one loopback origin. Needs
-// $CREMA_BUILD_DIR/bin/crema-cloud-accounts-dev (see lib/service.ts) and Debian's /usr/bin/chromium.
+// web/ with this run's anon key, and crema-cloud serving both the site and its routes on one loopback origin.
+// Needs $CREMA_BUILD_DIR/bin/crema-cloud (see lib/service.ts) and Debian's /usr/bin/chromium.
 // Run from /work/main/tests: npx vitest run --config browser/vitest.config.ts
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -8,7 +8,6 @@ import { join } from 'node:path';
 import type { TestProject } from 'vitest/node';
 import { type Database, startCluster } from './lib/cluster';
 import { anonKey, newSecret } from './lib/keys';
-import { freePort } from './lib/ports';
 import { startService } from './lib/service';
 import { buildSite } from './lib/site';
 
@@ -35,10 +34,9 @@ export default async function setup(project: TestProject) {
     const secretFile = join(work, 'jwt-secret');
     writeFileSync(secretFile, `${secret}\n`, { mode: 0o600 });
     const key = anonKey(secret);
-    const port = await freePort();
     const site = join(work, 'site');
-    buildSite(site, { webUrl: `http://127.0.0.1:${port}`, anonKey: key });
-    const service = await startService({ db: cluster.db, secretFile, site, port });
+    buildSite(site, { anonKey: key });
+    const service = await startService({ db: cluster.db, secretFile, site });
     cleanups.push(service.stop);
     project.provide('baseUrl', service.url);
     project.provide('anonKey', key);

@@ -1,40 +1,26 @@
 // The account page against the real service: nickname limits, the threshold rule, and account deletion with its
 // confirmation word.
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, signInThroughForm } from './lib/browser';
+import { beforeEach, describe, expect, inject, it } from 'vitest';
+import { pagePerTest, signInThroughForm } from './lib/browser';
 import { sql } from './lib/cluster';
 import { createUser, type TestUser } from './lib/users';
 
 const baseUrl = inject('baseUrl');
 const db = inject('db');
-let browser: Browser;
-let context: BrowserContext;
-let page: Page;
+const web = pagePerTest({ locale: 'en-US' });
 let user: TestUser;
 
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
 beforeEach(async () => {
-  context = await browser.newContext({ locale: 'en-US' });
-  page = await context.newPage();
   user = await createUser('mypage');
-});
-afterEach(async () => {
-  await context.close();
 });
 
 async function openMyPage(locale: 'ko' | 'en' = 'ko') {
-  await signInThroughForm(page, baseUrl, user.email, user.password, { path: `/${locale}/login?next=%2Fmypage` });
-  await page.waitForURL(`${baseUrl}/${locale}/mypage`);
-  await expect.poll(() => page.locator('input[name=threshold]').inputValue()).toBe('5');
+  await signInThroughForm(web.page, baseUrl, user.email, user.password, { path: `/${locale}/login?next=%2Fmypage` });
+  await web.page.waitForURL(`${baseUrl}/${locale}/mypage`);
+  await expect.poll(() => web.page.locator('input[name=threshold]').inputValue()).toBe('5');
 }
 
-const section = (title: string) => page.locator('section', { has: page.getByRole('heading', { name: title }) });
+const section = (title: string) => web.page.locator('section', { has: web.page.getByRole('heading', { name: title }) });
 const nicknames = () =>
   sql(db, `select p.full_name || '|' || up.display_name || '|' || (u.raw_user_meta_data ->> 'nickname')
            from public.profiles p join public.user_profiles up on up.id = p.id join auth.users u on u.id = p.id
@@ -63,8 +49,8 @@ describe('profile', () => {
     sql(db, `insert into public.user_follows (follower_id, following_id)
              values (:'fan1', :'id'), (:'fan2', :'id'), (:'id', :'fan1')`, { fan1: fan1.id, fan2: fan2.id, id: user.id });
     await openMyPage();
-    await expect.poll(() => page.getByTestId('followers').textContent()).toBe('2');
-    expect(await page.getByTestId('following').textContent()).toBe('1');
+    await expect.poll(() => web.page.getByTestId('followers').textContent()).toBe('2');
+    expect(await web.page.getByTestId('following').textContent()).toBe('1');
   });
 });
 
@@ -112,8 +98,8 @@ describe('account deletion', () => {
   });
 
   async function deleteAccountTyping(word: string) {
-    await page.getByRole('button', { name: 'Delete account' }).click();
-    const dialog = page.getByRole('dialog');
+    await web.page.getByRole('button', { name: 'Delete account' }).click();
+    const dialog = web.page.getByRole('dialog');
     await dialog.locator('input[name=confirmKeyword]').fill(word);
     await dialog.getByRole('button', { name: 'Delete account' }).click();
   }
@@ -121,15 +107,15 @@ describe('account deletion', () => {
   it('with the Korean word typed on the English page deletes nothing', async () => {
     await openMyPage('en');
     await deleteAccountTyping('회원탈퇴');
-    await expect.poll(() => page.getByRole('dialog').getByRole('alert').textContent()).toBe('Please type the confirmation word exactly.');
+    await expect.poll(() => web.page.getByRole('dialog').getByRole('alert').textContent()).toBe('Please type the confirmation word exactly.');
     expect(owned()).toBe('1|2|1|1|1');
   });
 
   it('with the right word deletes the account and all its rows, then leaves signed out', async () => {
     await openMyPage('en');
     await deleteAccountTyping('DELETE');
-    await page.waitForURL(`${baseUrl}/en/login?deleted=true`);
+    await web.page.waitForURL(`${baseUrl}/en/login?deleted=true`);
     expect(owned()).toBe('0|0|0|0|0');
-    expect(await page.evaluate(() => localStorage.getItem('crema-log-auth'))).toBeNull();
+    expect(await web.page.evaluate(() => localStorage.getItem('crema-log-auth'))).toBeNull();
   });
 });

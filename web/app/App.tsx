@@ -10,6 +10,7 @@ import { ForgotPasswordPage } from './accounts/ForgotPasswordPage';
 import { LoginPage } from './accounts/LoginPage';
 import { ResetPasswordPage } from './accounts/ResetPasswordPage';
 import { SignupPage } from './accounts/SignupPage';
+import { RoasterBenchPage } from './dev/RoasterBenchPage';
 import { LocaleHome } from './LocaleHome';
 import { MyPage } from './mypage/MyPage';
 import { RoastingPage } from './RoastingPage';
@@ -27,6 +28,7 @@ export function App() {
             <Route path="forgot-password" element={<ForgotPasswordPage />} />
           </Route>
           <Route path="auth/reset-password" element={<ResetPasswordPage />} />
+          <Route path="dev/roaster" element={<RoasterBenchPage />} />
           <Route element={<SignedInFrame />}>
             <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />

@@ -6,6 +6,7 @@ export const PAGE_ROUTES = [
   '/auth/reset-password',
   '/roasting',
   '/mypage',
+  '/dev/roaster',
 ] as const;
 
 // Routes also served without a locale: the recovery mail links to the web site's /auth/reset-password.

@@ -1,33 +1,24 @@
-// The cloud service the pages talk to. crema-cloud does not carry the accounts routes yet, so this starts the
-// accounts development server (REST gateway + /auth/v1 + /storage/v1 + /api) behind the front server, which
-// serves the built site on the same origin.
+// crema-cloud on loopback over a throwaway cluster: REST, accounts, storage, the web API and, given a site folder,
+// the web edition on the same origin. Used by the browser suite and by the desktop sign-in test.
 import { type ChildProcess, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import type { Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Database } from './cluster';
-import { startFrontServer } from './front-server';
-import { freePort } from './ports';
 
 export function buildDir(): string {
   return process.env.CREMA_BUILD_DIR ?? join(new URL('../../..', import.meta.url).pathname, 'build');
 }
 
-function waitForListening(child: ChildProcess, output: () => string): Promise<void> {
-  return new Promise((done, fail) => {
-    const timer = setTimeout(() => fail(new Error(`the accounts service did not start:\n${output()}`)), 20_000);
-    child.stderr?.on('data', () => {
-      if (/listening on http/.test(output())) {
-        clearTimeout(timer);
-        done();
-      }
-    });
-    child.once('exit', (code) => {
-      clearTimeout(timer);
-      fail(new Error(`the accounts service exited with ${code}:\n${output()}`));
-    });
-  });
+export interface ServiceOptions {
+  db: Database;
+  secretFile: string;
+  // A loopback address; 127.0.0.1 by default.
+  listen?: string;
+  // 0 (the default) lets the service pick a free port and say which in its start-up line.
+  port?: number;
+  site?: string;
+  corsOrigins?: string[];
 }
 
 export interface Service {
@@ -36,46 +27,78 @@ export interface Service {
   stop(): Promise<void>;
 }
 
-export async function startService(options: { db: Database; secretFile: string; site: string; port: number }): Promise<Service> {
-  const servicePort = await freePort();
-  const url = `http://127.0.0.1:${options.port}`;
-  const storage = mkdtempSync(join(tmpdir(), 'crema-browser-storage-'));
-  const binary = join(buildDir(), 'bin/crema-cloud-accounts-dev');
-  if (!existsSync(binary)) throw new Error(`${binary} is missing: build the target crema-cloud-accounts-dev (src/cloud/accounts)`);
-  const child = spawn(binary, [
+// Every test signs up and in from 127.0.0.1, far more often than one real visitor would.
+const GENEROUS_LIMITS = ['--limit-signins', '--limit-signups', '--limit-mails', '--limit-api'].flatMap((flag) => [flag, '100000']);
+
+function serviceArguments(options: ServiceOptions, storageRoot: string): string[] {
+  return [
     '--db', `host=${options.db.dir} port=${options.db.port} dbname=${options.db.name} user=authenticator`,
     '--jwt-secret-file', options.secretFile,
-    '--port', String(servicePort),
-    '--web-url', url,
-    '--trusted-origin', url,
-    '--storage-root', storage,
-    // Every test signs up and in from the same address.
-    '--limit-signins', '10000', '--limit-signups', '10000', '--limit-api', '10000', '--limit-mails', '10000',
-  ], { stdio: ['ignore', 'ignore', 'pipe'] });
-  let stderr = '';
-  child.stderr!.setEncoding('utf8');
-  child.stderr!.on('data', (chunk: string) => {
-    stderr += chunk;
+    '--listen', options.listen ?? '127.0.0.1',
+    '--port', String(options.port ?? 0),
+    '--storage-root', storageRoot,
+    ...(options.site ? ['--site', options.site] : []),
+    ...(options.corsOrigins ?? []).flatMap((origin) => ['--cors-origin', origin]),
+    ...GENEROUS_LIMITS,
+  ];
+}
+
+// The request log goes to stderr too; only its tail is kept for failure messages.
+function tailOf(stream: NodeJS.ReadableStream, maxChars = 20_000) {
+  let text = '';
+  stream.setEncoding('utf8');
+  stream.on('data', (chunk: string) => {
+    text = (text + chunk).slice(-maxChars);
   });
-  await waitForListening(child, () => stderr);
-  let front: Server;
+  return () => text;
+}
+
+function listeningUrl(child: ChildProcess, log: () => string): Promise<string> {
+  return new Promise((done, fail) => {
+    const timer = setTimeout(() => fail(new Error(`crema-cloud did not start listening:\n${log()}`)), 20_000);
+    const onData = () => {
+      const match = /\[cloud\] listening on (http:\/\/\S+)/.exec(log());
+      if (!match) return;
+      clearTimeout(timer);
+      child.stderr!.off('data', onData);
+      done(match[1]);
+    };
+    child.stderr!.on('data', onData);
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      fail(new Error(`crema-cloud exited with ${code}:\n${log()}`));
+    });
+    child.once('error', (error) => {
+      clearTimeout(timer);
+      fail(error);
+    });
+  });
+}
+
+async function stopChild(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((done) => child.once('exit', done));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), 5_000);
+  await exited;
+  clearTimeout(timer);
+}
+
+export async function startService(options: ServiceOptions): Promise<Service> {
+  const binary = join(buildDir(), 'bin/crema-cloud');
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: build crema-cloud (src/cloud) into CREMA_BUILD_DIR`);
+  const storage = mkdtempSync(join(tmpdir(), 'crema-cloud-storage-'));
+  const child = spawn(binary, serviceArguments(options, storage), { stdio: ['ignore', 'ignore', 'pipe'] });
+  const log = tailOf(child.stderr!);
+  const stop = async () => {
+    await stopChild(child);
+    rmSync(storage, { recursive: true, force: true });
+  };
   try {
-    front = await startFrontServer(options.site, options.port, servicePort);
+    const url = await listeningUrl(child, log);
+    return { url, log, stop };
   } catch (error) {
-    child.kill('SIGTERM');
+    await stop();
     throw error;
   }
-  return {
-    url,
-    log: () => stderr,
-    async stop() {
-      await new Promise((done) => front.close(done));
-      if (child.exitCode === null) {
-        const exited = new Promise((done) => child.once('exit', done));
-        child.kill('SIGTERM');
-        await exited;
-      }
-      rmSync(storage, { recursive: true, force: true });
-    },
-  };
 }

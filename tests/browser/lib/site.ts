@@ -1,9 +1,9 @@
-// Builds the web site for this run with the service's address and key baked in, as ./crema does for a release.
+// Builds the web site for this run with the run's anon key baked in, as ./crema does for a release.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { repoRoot } from './cluster';
 
-export function buildSite(outDir: string, settings: { webUrl: string; anonKey: string }): void {
+export function buildSite(outDir: string, settings: { anonKey: string }): void {
   execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], {
     cwd: join(repoRoot, 'web'),
     stdio: ['ignore', 'ignore', 'inherit'],
@@ -12,10 +12,11 @@ export function buildSite(outDir: string, settings: { webUrl: string; anonKey: s
       // The runner's NODE_ENV=test would otherwise give the site React's development build.
       NODE_ENV: 'production',
       CREMA_SITE_DIR: outDir,
-      // Empty: the page talks to its own origin, as the web edition served by the service does.
+      // Empty: the page talks to its own origin and links back to it, as the web edition served by the
+      // service does; the site can so be built before the service has picked its port.
       VITE_CREMA_URL: '',
+      VITE_WEB_URL: '',
       VITE_CREMA_ANON_KEY: settings.anonKey,
-      VITE_WEB_URL: settings.webUrl,
       VITE_TURNSTILE_SITE_KEY: '',
       // A window long past, so no test depends on today's date.
       VITE_MAINTENANCE_START: '2001-01-01T00:00:00+09:00',

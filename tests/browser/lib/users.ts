@@ -1,26 +1,9 @@
-// Accounts made straight through the service's sign-up call, for tests that start signed up.
-import { randomUUID } from 'node:crypto';
+// Users of this run's service, at the address and with the key the suite's set-up provides.
 import { inject } from 'vitest';
+import { signUpUser, type TestUser } from './sign-up';
 
-export interface TestUser {
-  id: string;
-  email: string;
-  password: string;
-}
+export { type TestUser, uniqueEmail } from './sign-up';
 
-export function uniqueEmail(label: string): string {
-  return `${label}-${randomUUID().slice(0, 8)}@test.local`;
-}
-
-export async function createUser(label: string, metadata: Record<string, string> = { name: '김로스터' }): Promise<TestUser> {
-  const email = uniqueEmail(label);
-  const password = 'correct-horse-9';
-  const response = await fetch(`${inject('baseUrl')}/auth/v1/signup`, {
-    method: 'POST',
-    headers: { apikey: inject('anonKey'), 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email, password, data: metadata }),
-  });
-  const body = (await response.json()) as { user?: { id: string }; msg?: string };
-  if (!response.ok || !body.user) throw new Error(`sign-up of ${email} failed: ${response.status} ${JSON.stringify(body)}`);
-  return { id: body.user.id, email, password };
+export function createUser(label: string, metadata?: Record<string, string>): Promise<TestUser> {
+  return signUpUser({ url: inject('baseUrl'), anonKey: inject('anonKey') }, label, metadata);
 }

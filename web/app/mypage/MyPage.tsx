@@ -1,5 +1,5 @@
-// Account page (/mypage): profile and nickname, password, notification settings, tutorial replay, sign-out,
-// and deleting data or the whole account.
+// Account page (/mypage): profile and nickname, password, notification settings, data backup, tutorial replay,
+// sign-out, and deleting data or the whole account.
 import { useState } from 'react';
 import { createClient } from '../../frame/cloud';
 import { useLocaleNavigate, useT } from '../../frame/i18n';
@@ -7,6 +7,7 @@ import { useSignedIn } from '../../frame/SignedInFrame';
 import { removeLocal } from '../../frame/storage';
 import { useToast } from '../../frame/toasts';
 import { ONBOARDING_KEY } from '../../frame/tour';
+import { BackupSection } from './BackupSection';
 import { DeleteAccountDialog } from './DeleteAccountDialog';
 import { DeleteDataDialog } from './DeleteDataDialog';
 import { NotificationSection } from './NotificationSection';
@@ -36,6 +37,7 @@ export function MyPage() {
       <ProfileSection user={user} />
       <PasswordSection user={user} />
       <NotificationSection userId={user.id} />
+      <BackupSection user={user} />
       <section className="card" aria-labelledby="tutorial-title">
         <h2 id="tutorial-title">{t('mypage.tutorial.title')}</h2>
         <p className="muted">{t('mypage.tutorial.description')}</p>
