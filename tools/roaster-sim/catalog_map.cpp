@@ -13,32 +13,11 @@ namespace {
 
 using nlohmann::json;
 
-const json* find_model(const json& catalog, std::string_view brand, std::string_view model) {
-  for (const json& b : catalog) {
-    if (b.value("brand", "") != brand) continue;
-    for (const json& m : b.at("models")) {
-      if (m.value("model", "") == model) return &m;
-    }
-  }
-  return nullptr;
-}
-
-bool is_temperature_key(const std::string& key) {
-  return key == "inletTemp" || key == "exhaustTemp" || key == "drumTemp";
-}
-
 ValueType value_type(const json& reg) {
   std::string encoding = reg.value("encoding", "");
   if (encoding == "int32") return ValueType::int32;
   if (encoding == "bcd") return ValueType::bcd16;
   return reg.value("dataType", "int") == "float" ? ValueType::float32 : ValueType::int16;
-}
-
-// The simulator multiplies, the reader scales back: a reader's ×0.1 is ×10 here.
-double simulator_scale(double reader_scale) {
-  if (reader_scale == 0) return 1;
-  double inverse = 1 / reader_scale;
-  return std::abs(inverse - std::round(inverse)) < 1e-9 ? std::round(inverse) : inverse;
 }
 
 class EntryCollector {
@@ -91,7 +70,7 @@ Result<RegisterMap> map_of(const json& model, std::optional<WordOrder> word_orde
   collector.add(model.value("et", json()), Source::et);
   for (const char* role : {"gas", "air", "drum"}) collector.add(model.value(role, json()), Source::constant);
   for (const json& extra : model.value("extraChannels", json::array())) {
-    collector.add(extra, is_temperature_key(extra.value("key", "")) ? Source::et : Source::constant);
+    collector.add(extra, is_temperature_channel(extra.value("key", "")) ? Source::et : Source::constant);
   }
   if (collector.entries().empty()) return Error{name + " has no register on the bus"};
   uint8_t slave = collector.entries().front().slave;
@@ -102,6 +81,26 @@ Result<RegisterMap> map_of(const json& model, std::optional<WordOrder> word_orde
 
 }  // namespace
 
+const json* find_catalog_model(const json& catalog, std::string_view brand, std::string_view model) {
+  for (const json& b : catalog) {
+    if (b.value("brand", "") != brand) continue;
+    for (const json& m : b.at("models")) {
+      if (m.value("model", "") == model) return &m;
+    }
+  }
+  return nullptr;
+}
+
+bool is_temperature_channel(std::string_view key) {
+  return key == "inletTemp" || key == "exhaustTemp" || key == "drumTemp";
+}
+
+double simulator_scale(double reader_scale) {
+  if (reader_scale == 0) return 1;
+  double inverse = 1 / reader_scale;
+  return std::abs(inverse - std::round(inverse)) < 1e-9 ? std::round(inverse) : inverse;
+}
+
 Result<CatalogModelView> catalog_model_view(std::string_view catalog_json, std::string_view brand,
                                             std::string_view model, std::optional<WordOrder> word_order) {
   json catalog = json::parse(catalog_json, nullptr, false);
@@ -109,7 +108,7 @@ Result<CatalogModelView> catalog_model_view(std::string_view catalog_json, std::
   std::string name = std::string(brand) + " / " + std::string(model);
   const json* m = nullptr;
   try {
-    m = find_model(catalog, brand, model);
+    m = find_catalog_model(catalog, brand, model);
   } catch (const json::exception& e) {
     return Error{std::string("catalogue: ") + e.what()};
   }

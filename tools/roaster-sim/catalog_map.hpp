@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ struct CatalogModelView {
   LineSettings line;
   Framing framing = Framing::rtu;
 };
+
+// The model of that brand and key in the catalogue (a list of brands), or null.
+const nlohmann::json* find_catalog_model(const nlohmann::json& catalog, std::string_view brand,
+                                         std::string_view model);
+// Channels shown as temperatures, which follow ET.
+bool is_temperature_channel(std::string_view key);
+// The simulator multiplies, the reader scales back: a reader's ×0.1 is ×10 here.
+double simulator_scale(double reader_scale);
 
 // word_order replaces the order of every two-register value (the catalogue itself names none).
 Result<CatalogModelView> catalog_model_view(std::string_view catalog_json, std::string_view brand,

@@ -1,8 +1,11 @@
 #include "cli_options.hpp"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <type_traits>
 
@@ -115,6 +118,82 @@ Result<Unit> check_together(const RtuOptions& o) {
   return Unit{};
 }
 
+// Flags of the TCP transports other than their protocol's own.
+struct NetworkDraft {
+  TcpEndpoint endpoint;
+  ModelOptions model;
+  bool verbose = false;
+  std::optional<std::string> brand;
+  std::optional<std::string> model_key;
+  std::optional<std::string> catalog_path;
+};
+
+Result<Unit> listen_address(TcpEndpoint& endpoint, std::string_view text) {
+  std::string address(text);
+  in6_addr scratch{};
+  if (inet_pton(AF_INET, address.c_str(), &scratch) != 1 &&
+      inet_pton(AF_INET6, address.c_str(), &scratch) != 1) {
+    return Error{"--listen wants a numeric IPv4 or IPv6 address"};
+  }
+  endpoint.address = address;
+  return Unit{};
+}
+
+// Null when the flag is not one of the shared ones.
+std::optional<Result<Unit>> apply_network(NetworkDraft& d, std::string_view flag, std::string_view value) {
+  auto number = [&](double& field, bool zero_allowed) -> Result<Unit> {
+    auto n = non_negative(flag, value, zero_allowed);
+    if (!n) return n.error();
+    field = n.value();
+    return Unit{};
+  };
+  if (flag == "--listen") return listen_address(d.endpoint, value);
+  if (flag == "--port") {
+    auto n = whole(flag, value, 0, 65535);
+    if (!n) return Result<Unit>(n.error());
+    d.endpoint.port = static_cast<uint16_t>(n.value());
+    return Unit{};
+  }
+  if (flag == "--brand") return (d.brand = std::string(value), Result<Unit>(Unit{}));
+  if (flag == "--model") return (d.model_key = std::string(value), Result<Unit>(Unit{}));
+  if (flag == "--catalog") return (d.catalog_path = std::string(value), Result<Unit>(Unit{}));
+  if (flag == "--charge-after") return number(d.model.charge_after_s, true);
+  if (flag == "--time-scale") return number(d.model.time_scale, false);
+  return std::nullopt;
+}
+
+using ExtraFlag = std::function<Result<Unit>(std::string_view flag, std::string_view value)>;
+
+// Every flag but --verbose takes a value; `extra` handles the protocol's own flags.
+Result<NetworkDraft> parse_network(std::span<const std::string_view> args,
+                                   std::span<const std::string_view> own, const ExtraFlag& extra) {
+  NetworkDraft d;
+  constexpr std::string_view shared[] = {"--listen",  "--port",         "--brand",     "--model",
+                                         "--catalog", "--charge-after", "--time-scale"};
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--verbose") {
+      d.verbose = true;
+      continue;
+    }
+    bool known = std::find(std::begin(shared), std::end(shared), args[i]) != std::end(shared) ||
+                 std::find(own.begin(), own.end(), args[i]) != own.end();
+    if (!known) return Error{"unknown option " + std::string(args[i])};
+    if (i + 1 >= args.size()) return Error{std::string(args[i]) + " needs a value"};
+    auto applied = apply_network(d, args[i], args[i + 1]);
+    Result<Unit> r = applied ? *applied : extra(args[i], args[i + 1]);
+    if (!r) return r.error();
+    ++i;
+  }
+  if (d.brand.has_value() != d.model_key.has_value()) return Error{"--brand and --model go together"};
+  if (d.catalog_path && !d.brand) return Error{"--catalog needs --brand and --model"};
+  return d;
+}
+
+std::optional<CatalogChoice> catalog_choice(const NetworkDraft& d) {
+  if (!d.brand) return std::nullopt;
+  return CatalogChoice{*d.brand, *d.model_key, d.catalog_path};
+}
+
 }  // namespace
 
 Result<RtuOptions> parse_rtu_options(std::span<const std::string_view> args) {
@@ -133,6 +212,60 @@ Result<RtuOptions> parse_rtu_options(std::span<const std::string_view> args) {
   }
   if (auto r = check_together(options); !r) return r.error();
   return options;
+}
+
+}  // namespace crema::sim
+
+namespace crema::sim {
+
+Result<TcpOptions> parse_tcp_options(std::span<const std::string_view> args) {
+  TcpOptions o;
+  constexpr std::string_view own[] = {"--slave", "--map", "--word-order"};
+  auto extra = [&](std::string_view flag, std::string_view value) -> Result<Unit> {
+    if (flag == "--map") return (o.map_path = std::string(value), Unit{});
+    if (flag == "--word-order") {
+      auto order = word_order(value);
+      if (!order) return order.error();
+      o.word_order = order.value();
+      return Unit{};
+    }
+    auto n = whole(flag, value, 1, 255);
+    if (!n) return n.error();
+    o.slave = static_cast<uint8_t>(n.value());
+    return Unit{};
+  };
+  auto draft = parse_network(args, own, extra);
+  if (!draft) return draft.error();
+  NetworkDraft& d = draft.value();
+  if (o.word_order && !d.brand) return Error{"--word-order needs --brand and --model"};
+  if (d.brand && o.map_path) return Error{"--map and --brand/--model exclude each other"};
+  if (d.brand && o.slave) return Error{"a catalogue model names its own slave ids; drop --slave"};
+  o.endpoint = d.endpoint;
+  o.catalog = catalog_choice(d);
+  o.model = d.model;
+  o.verbose = d.verbose;
+  return o;
+}
+
+Result<S7Options> parse_s7_options(std::span<const std::string_view> args) {
+  S7Options o;
+  bool layout_given = false;
+  constexpr std::string_view own[] = {"--layout"};
+  auto extra = [&](std::string_view, std::string_view value) -> Result<Unit> {
+    if (value != "giesen") return Error{"--layout wants giesen"};
+    layout_given = true;
+    o.layout = BuiltInS7Layout::giesen;
+    return Unit{};
+  };
+  auto draft = parse_network(args, own, extra);
+  if (!draft) return draft.error();
+  NetworkDraft& d = draft.value();
+  if (layout_given && d.brand) return Error{"--layout and --brand/--model exclude each other"};
+  o.endpoint = d.endpoint;
+  o.catalog = catalog_choice(d);
+  o.model = d.model;
+  o.verbose = d.verbose;
+  return o;
 }
 
 }  // namespace crema::sim

@@ -10,6 +10,7 @@
 #include "register_map.hpp"
 #include "responder.hpp"
 #include "result.hpp"
+#include "tcp_server.hpp"
 #include "wire_timing.hpp"
 
 namespace crema::sim {
@@ -37,11 +38,54 @@ struct RtuOptions {
 // The arguments after "rtu".
 Result<RtuOptions> parse_rtu_options(std::span<const std::string_view> args);
 
+// What the thermal model needs, on every transport.
+struct ModelOptions {
+  double charge_after_s = 30;
+  double time_scale = 1;
+};
+
+// A model of the page's roaster catalogue.
+struct CatalogChoice {
+  std::string brand;
+  std::string model;
+  std::optional<std::string> catalog_path;  // else the catalogue the build was made from
+};
+
+struct TcpOptions {
+  TcpEndpoint endpoint;
+  std::optional<uint8_t> slave;  // else the map's
+  std::optional<std::string> map_path;
+  std::optional<CatalogChoice> catalog;
+  std::optional<WordOrder> word_order;
+  ModelOptions model;
+  bool verbose = false;  // one log line per request
+};
+
+enum class BuiltInS7Layout { giesen };
+
+struct S7Options {
+  TcpEndpoint endpoint;
+  BuiltInS7Layout layout = BuiltInS7Layout::giesen;  // unless a catalogue model is named
+  std::optional<CatalogChoice> catalog;
+  ModelOptions model;
+  bool verbose = false;  // one log line per request, and the rack and slot of each connection
+};
+
+// The arguments after "tcp" and after "s7".
+Result<TcpOptions> parse_tcp_options(std::span<const std::string_view> args);
+Result<S7Options> parse_s7_options(std::span<const std::string_view> args);
+
 inline constexpr std::string_view kUsage =
     "usage: roaster-sim rtu [--link PATH] [--baud N] [--parity none|even|odd] [--data-bits 7|8]\n"
     "                       [--framing rtu|ascii] [--turnaround-ms N] [--slave N] [--map FILE.json]\n"
     "                       [--brand NAME --model KEY [--catalog FILE.json] [--word-order "
     "ABCD|CDAB|BADC|DCBA]]\n"
+    "                       [--charge-after S] [--time-scale X] [--verbose]\n"
+    "       roaster-sim tcp [--listen ADDR] [--port N] [--slave N] [--map FILE.json |\n"
+    "                       --brand NAME --model KEY [--catalog FILE.json] [--word-order ORDER]]\n"
+    "                       [--charge-after S] [--time-scale X] [--verbose]\n"
+    "       roaster-sim s7  [--listen ADDR] [--port N] [--layout giesen |\n"
+    "                       --brand NAME --model KEY [--catalog FILE.json]]\n"
     "                       [--charge-after S] [--time-scale X] [--verbose]";
 
 }  // namespace crema::sim

@@ -1,5 +1,5 @@
-// roaster-sim: a simulated coffee roaster for tests, benchmarks and the demo. Today it speaks Modbus RTU or
-// ASCII on a pty; the subcommand names the transport.
+// roaster-sim: a simulated coffee roaster for tests, benchmarks and the demo. It speaks Modbus RTU or ASCII
+// on a pty, Modbus-TCP, or S7 over ISO-on-TCP; the subcommand names the transport.
 #include <signal.h>
 #include <sys/signalfd.h>
 
@@ -10,9 +10,12 @@
 #include "catalog_map.hpp"
 #include "cli_options.hpp"
 #include "clock.hpp"
+#include "modbus_tcp_service.hpp"
 #include "register_map.hpp"
 #include "roast_model.hpp"
 #include "rtu_server.hpp"
+#include "s7_service.hpp"
+#include "tcp_server.hpp"
 
 namespace {
 
@@ -66,10 +69,60 @@ int run_rtu(std::span<const std::string_view> args) {
   return server.run();
 }
 
+crema::Result<RegisterMap> tcp_register_map(const TcpOptions& o) {
+  if (o.catalog) {
+    auto view = load_catalog_model(o.catalog->catalog_path.value_or(ROASTER_SIM_CATALOG), o.catalog->brand,
+                                   o.catalog->model, o.word_order);
+    if (!view) return view.error();
+    std::fprintf(stderr, "[roaster-sim] presenting %s\n", view.value().label.c_str());
+    return std::move(view.value().map);
+  }
+  if (o.map_path) return RegisterMap::load(*o.map_path, o.slave);
+  return RegisterMap::standard(o.slave.value_or(RegisterMap::default_slave));
+}
+
+int run_tcp(std::span<const std::string_view> args) {
+  auto options = parse_tcp_options(args);
+  if (!options) return fail(options.error().message);
+  const TcpOptions& o = options.value();
+  auto map = tcp_register_map(o);
+  if (!map) return fail(map.error().message);
+  UniqueFd signals = stop_signals();
+  if (!signals) return fail("cannot watch signals");
+  ScaledSteadyClock clock(o.model.time_scale);
+  RoastModel model(clock, {.charge_after_s = o.model.charge_after_s});
+  Faults faults;
+  ModbusTcpService service(std::move(map.value()), model, faults);
+  TcpServer server(o.endpoint, service, model, faults, std::move(signals), o.verbose);
+  return server.run();
+}
+
+int run_s7(std::span<const std::string_view> args) {
+  auto options = parse_s7_options(args);
+  if (!options) return fail(options.error().message);
+  const S7Options& o = options.value();
+  auto layout = o.catalog ? load_s7_catalog_layout(o.catalog->catalog_path.value_or(ROASTER_SIM_CATALOG),
+                                                   o.catalog->brand, o.catalog->model)
+                          : crema::Result<S7Layout>(S7Layout::giesen());
+  if (!layout) return fail(layout.error().message);
+  std::fprintf(stderr, "[roaster-sim] presenting %s\n", layout.value().label.c_str());
+  UniqueFd signals = stop_signals();
+  if (!signals) return fail("cannot watch signals");
+  ScaledSteadyClock clock(o.model.time_scale);
+  RoastModel model(clock, {.charge_after_s = o.model.charge_after_s});
+  Faults faults;
+  S7Service service(std::move(layout.value()), model, faults);
+  TcpServer server(o.endpoint, service, model, faults, std::move(signals), o.verbose);
+  return server.run();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] != "rtu") return fail("which transport? only \"rtu\" exists so far");
-  return run_rtu(std::span(args).subspan(1));
+  auto rest = std::span(args).subspan(args.empty() ? 0 : 1);
+  if (!args.empty() && args[0] == "rtu") return run_rtu(rest);
+  if (!args.empty() && args[0] == "tcp") return run_tcp(rest);
+  if (!args.empty() && args[0] == "s7") return run_s7(rest);
+  return fail("which transport? rtu, tcp or s7");
 }
