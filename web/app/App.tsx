@@ -11,6 +11,7 @@ import { LoginPage } from './accounts/LoginPage';
 import { ResetPasswordPage } from './accounts/ResetPasswordPage';
 import { SignupPage } from './accounts/SignupPage';
 import { RoasterBenchPage } from './dev/RoasterBenchPage';
+import { InventoryPage } from './factory/InventoryPage';
 import { LocaleHome } from './LocaleHome';
 import { MyPage } from './mypage/MyPage';
 import { RoastingPage } from './RoastingPage';
@@ -32,6 +33,7 @@ export function App() {
           <Route element={<SignedInFrame />}>
             <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />
+            <Route path="factory/inventory" element={<ErrorBoundary area="roasting"><InventoryPage /></ErrorBoundary>} />
           </Route>
           <Route path="*" element={<NotFound />} />
         </Route>

@@ -6,6 +6,7 @@ export const PAGE_ROUTES = [
   '/auth/reset-password',
   '/roasting',
   '/mypage',
+  '/factory/inventory',
   '/dev/roaster',
 ] as const;
 

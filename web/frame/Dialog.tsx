@@ -4,11 +4,14 @@ import { useEffect, useRef, type ReactNode } from 'react';
 export function Dialog({
   title,
   danger,
+  wide,
   onCancel,
   children,
 }: {
   title: string;
   danger?: boolean;
+  // Room for a form in two columns.
+  wide?: boolean;
   onCancel: () => void;
   children: ReactNode;
 }) {
@@ -25,7 +28,7 @@ export function Dialog({
   }, []);
   return (
     <div className="dialog-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onCancel()}>
-      <div ref={box} className={danger ? 'dialog dialog--danger' : 'dialog'} role="dialog" aria-modal="true" aria-labelledby="dialog-title">
+      <div ref={box} className={['dialog', danger && 'dialog--danger', wide && 'dialog--wide'].filter(Boolean).join(' ')} role="dialog" aria-modal="true" aria-labelledby="dialog-title">
         <h2 id="dialog-title">{title}</h2>
         {children}
       </div>

@@ -87,7 +87,7 @@ export function InboundDialog({ userId, coffees, onClose, onSaved, onRedirect }:
     fieldMessages[key] ? <span className="form-error">{fieldMessages[key]}</span> : undefined;
 
   return (
-    <Dialog title={text('title')} onCancel={onClose}>
+    <Dialog wide title={text('title')} onCancel={onClose}>
       <form className="stack-form dialog-form" onSubmit={(event) => { event.preventDefault(); void submit(); }}>
         <Field label={text('lotNumber')}>{input('lotNumber', { placeholder: text('lotNumberPlaceholder') })}</Field>
         {coffees.length > 0 ? (

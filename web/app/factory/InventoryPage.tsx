@@ -1,12 +1,17 @@
 // The green-bean ledger (/factory/inventory): stock tiles, the lots and the period's ledger rows, and the dialogs
 // that receive, withdraw, correct and edit lots, with the roast-log synchronisation.
 import { useCallback, useEffect, useMemo, useState } from 'react';
+import { BYTE_ORDER_MARK, convertToCSV } from '../../backup/csv';
+import type { ExportColumn } from '../../export/columns';
+import { ExportMenu } from '../../export/ExportMenu';
+import { useSelection } from '../../export/use-selection';
 import { createClient } from '../../frame/cloud';
 import { useT } from '../../frame/i18n';
 import { useSignedIn } from '../../frame/SignedInFrame';
 import { getUserSettingsWithDefaults } from '../../frame/user-settings';
 import { defaultPeriod, ledgerTiles, pageCount, pageOf } from '../../inventory/ledger-summary';
 import { loadCoffeeChoices, loadLedger, loadLots, type CoffeeChoice, type GreenBeanLot, type LedgerRow } from '../../inventory/lot-records';
+import { formatWon, localDate } from '../../inventory/quantities';
 import { syncRoastingLogs, syncSummary } from '../../inventory/roast-log-sync';
 import { InboundDialog } from './InboundDialog';
 import { InventoryTiles } from './InventoryTiles';
@@ -18,6 +23,23 @@ import { Pager } from './Pager';
 import './inventory.css';
 
 type Tab = 'lots' | 'transactions';
+type Translate = (key: string, values?: Record<string, string | number>) => string;
+
+function lotExportColumns(t: Translate): ExportColumn<GreenBeanLot>[] {
+  const label = (key: string) => t(`factory.inventory.columns.${key}`);
+  const orDash = (value: string | null) => value || '-';
+  return [
+    { key: 'lot_number', label: label('lotNumber') },
+    { key: 'bean_name', label: label('beanName') },
+    { key: 'origin', label: label('origin'), value: (lot) => orDash(lot.origin) },
+    { key: 'supplier', label: label('supplier'), value: (lot) => orDash(lot.supplier) },
+    { key: 'initial_quantity_kg', label: label('initialQuantity'), weight: 'kg', align: 'right' },
+    { key: 'current_quantity_kg', label: label('currentStock'), weight: 'kg', align: 'right' },
+    { key: 'unit_price', label: label('unitPrice'), value: (lot) => (lot.unit_price === null ? '-' : formatWon(Number(lot.unit_price))), align: 'right' },
+    { key: 'arrival_date', label: label('arrivalDate'), value: (lot) => orDash(lot.arrival_date) },
+    { key: 'status', label: label('status'), value: (lot) => t(`factory.inventory.status.${lot.status}`) },
+  ];
+}
 type OpenDialog = { kind: 'inbound' } | { kind: 'move'; lot: GreenBeanLot; preset?: MovePreset } | { kind: 'edit'; lot: GreenBeanLot } | null;
 
 export function InventoryPage() {
@@ -31,7 +53,6 @@ export function InventoryPage() {
   const [thresholdKg, setThresholdKg] = useState(5);
   const [loadFailed, setLoadFailed] = useState(false);
   const [page, setPage] = useState({ lots: 1, transactions: 1 });
-  const [selected, setSelected] = useState<Set<string>>(new Set());
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [syncing, setSyncing] = useState(false);
 
@@ -59,6 +80,7 @@ export function InventoryPage() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  const [selection, snapshot] = useSelection(lots, (lot) => lot.id, (lot) => lot.arrival_date ?? lot.created_at);
   const tiles = useMemo(() => ledgerTiles(lots, rows, thresholdKg), [lots, rows, thresholdKg]);
   const switchTab = (next: Tab) => {
     setTab(next);
@@ -68,13 +90,15 @@ export function InventoryPage() {
     setDialog(null);
     void load();
   };
-  const toggle = (id: string) =>
-    setSelected((current) => {
-      const next = new Set(current);
-      if (next.has(id)) next.delete(id);
-      else next.add(id);
-      return next;
-    });
+  const exportLedgerCsv = async () => {
+    if (!rows.length) {
+      window.alert(t('factory.inventory.alerts.noDataToExport'));
+      return;
+    }
+    const desktop = await import('../../frame/desktop');
+    const path = await desktop.saveFile(BYTE_ORDER_MARK + convertToCSV(rows as unknown as Record<string, unknown>[]), `crema-log-inventory-transactions-${localDate()}.csv`);
+    desktop.notifySaved(path);
+  };
 
   const sync = async () => {
     if (syncing) return;
@@ -121,19 +145,23 @@ export function InventoryPage() {
           </button>
         ))}
       </div>
+      {tab === 'lots' && (
+        <ExportMenu selection={selection} snapshot={snapshot} rows={lots} columns={lotExportColumns(t)} fileName="생두로트" title="생두 로트 목록" />
+      )}
       {tab === 'transactions' && (
         <form className="inline-form period" onSubmit={(event) => { event.preventDefault(); void load(period); }}>
           <label>{t('factory.inventory.period.start')} <input type="date" name="start" value={period.start} onChange={(e) => setPeriod({ ...period, start: e.target.value })} /></label>
           <label>{t('factory.inventory.period.end')} <input type="date" name="end" value={period.end} onChange={(e) => setPeriod({ ...period, end: e.target.value })} /></label>
           <button type="submit" className="button button--secondary">{t('factory.inventory.actions.search')}</button>
+          <button type="button" className="button button--secondary" onClick={() => void exportLedgerCsv()}>{t('factory.inventory.actions.csv')}</button>
         </form>
       )}
       {tab === 'lots' ? (
         <LotsTable
           lots={pageOf(lots, current)}
           thresholdKg={thresholdKg}
-          selected={selected}
-          onToggle={toggle}
+          selected={snapshot.selectedIds}
+          onToggle={(id) => selection.toggle(id)}
           onWithdraw={(lot) => setDialog({ kind: 'move', lot })}
           onEdit={(lot) => setDialog({ kind: 'edit', lot })}
         />

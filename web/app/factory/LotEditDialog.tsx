@@ -54,7 +54,7 @@ export function LotEditDialog({ lot, onClose, onDone }: Props) {
   };
 
   return (
-    <Dialog title={t('factory.inventory.editModal.title')} onCancel={onClose}>
+    <Dialog wide title={t('factory.inventory.editModal.title')} onCancel={onClose}>
       <form className="stack-form dialog-form" onSubmit={(event) => { event.preventDefault(); void submit(); }}>
         <Field label={label('beanName')}><input name="beanName" value={edit.beanName} onChange={set('beanName')} /></Field>
         <Field label={`${t('factory.inventory.editModal.stock')} (kg)`} hint={t('factory.inventory.editModal.stockHint')}>
