@@ -7,13 +7,14 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export CREMA_BUILD_DIR=${CREMA_BUILD_DIR:-$here/../build}
 bin=$CREMA_BUILD_DIR/bin
-all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin)
+all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin engine_tick)
 
 run_one() {
   case $1 in
     serial_transfer) "$bin/bench-serial-transfer" "$bin/roaster-sim" ;;
     invoke_roundtrip) node "$here/invoke_roundtrip.mjs" ;;
     poll_cycle) node "$here/poll_cycle.mjs" ;;
+    engine_tick) node "$here/engine_tick.mjs" ;;
     startup) node "$here/startup.mjs" ;;
     rest) "$here/cloud/run.sh" ;;
     signin) "$here/accounts/run.sh" ;;

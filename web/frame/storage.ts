@@ -40,6 +40,7 @@ export const writeLocal = (key: string, value: string) => write('localStorage', 
 export const removeLocal = (key: string) => remove('localStorage', key);
 export const readSession = (key: string) => read('sessionStorage', key);
 export const writeSession = (key: string, value: string) => write('sessionStorage', key, value);
+export const removeSession = (key: string) => remove('sessionStorage', key);
 
 // The storage-shaped view the cloud client and other services take as a dependency.
 export interface KeyValueStore {

@@ -1,0 +1,111 @@
+// The crash-recovery snapshot under "autoSaveRoastingSession": its shape, how it is read back, and which
+// snapshots are worth offering. Writing it on a timer and restoring from it is the session's job.
+import type { PhaseData, RoastEvent, RoastSample } from '../types';
+
+export const SNAPSHOT_KEY = 'autoSaveRoastingSession';
+export const AUTO_SAVE_ENABLED_KEY = 'autoSaveEnabled';
+
+// The batch form's fields and the event bookkeeping, supplied by the live screen at each write.
+export interface SnapshotForm {
+  logName: string;
+  beanName: string;
+  selectedCoffeeId: string | null;
+  selectedLotId: string | null;
+  selectedBeanId: string | null;
+  useCustomBean: boolean;
+  inputAmount: string;
+  outputAmount: string;
+  notes: string;
+  events: RoastEvent[];
+  firstCrackTime: number | null;
+  selectedMachine: unknown;
+  phaseData: PhaseData | null;
+  bbpTargetTemp: number | null;
+}
+
+export interface RoastSnapshot extends SnapshotForm {
+  elapsedTime: number;
+  sampleCount: number;
+  temperatureData: RoastSample[];
+  bt: number;
+  et: number;
+  btRor: number;
+  etRor: number;
+  savedAt: string;
+  isRoasting: true;
+  // The roast's idempotency key, so a recovered roast saved again is stored once.
+  clientUuid: string | null;
+}
+
+export const EMPTY_FORM: SnapshotForm = {
+  logName: '',
+  beanName: '',
+  selectedCoffeeId: null,
+  selectedLotId: null,
+  selectedBeanId: null,
+  useCustomBean: false,
+  inputAmount: '',
+  outputAmount: '',
+  notes: '',
+  events: [],
+  firstCrackTime: null,
+  selectedMachine: null,
+  phaseData: null,
+  bbpTargetTemp: null,
+};
+
+export type StoredSnapshot =
+  | { kind: 'none' }
+  | { kind: 'unreadable' }
+  | { kind: 'stale' }
+  | { kind: 'offer'; snapshot: RoastSnapshot };
+
+export function readSnapshot(text: string | null): StoredSnapshot {
+  if (!text) return { kind: 'none' };
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return { kind: 'unreadable' };
+  }
+  if (!value || typeof value !== 'object') return { kind: 'unreadable' };
+  const snapshot = value as Partial<RoastSnapshot>;
+  const curve = snapshot.temperatureData;
+  const offered = snapshot.isRoasting === true && Array.isArray(curve) && curve.length > 0;
+  return offered ? { kind: 'offer', snapshot: snapshot as RoastSnapshot } : { kind: 'stale' };
+}
+
+export class RecoveryError extends Error {
+  override name = 'RECOVERY_ERROR';
+}
+
+const finite = (n: unknown): n is number => typeof n === 'number' && Number.isFinite(n);
+
+// The stored curve checked point by point: a recovered roast must not bring NaN or time travel into the engine.
+export function recoveredCurve(data: unknown[]): RoastSample[] {
+  let last = -Infinity;
+  return data.map((value, index) => {
+    const s = value as Partial<RoastSample>;
+    if (!s || !finite(s.time) || !finite(s.bt) || !finite(s.et) || s.time < last) {
+      throw new RecoveryError(`temperatureData[${index}] is not a curve point`);
+    }
+    last = s.time;
+    const orNull = (n: unknown) => (finite(n) ? n : null);
+    return {
+      time: s.time,
+      bt: s.bt,
+      et: s.et,
+      btRor: finite(s.btRor) ? s.btRor : 0,
+      etRor: finite(s.etRor) ? s.etRor : 0,
+      power: orNull(s.power),
+      airflow: orNull(s.airflow),
+      drumSpeed: orNull(s.drumSpeed),
+      gas: orNull(s.gas),
+      timestamp: typeof s.timestamp === 'string' ? s.timestamp : '',
+    };
+  });
+}
+
+export function hasChargeEvent(events: unknown): boolean {
+  return Array.isArray(events) && events.some((e) => (e as RoastEvent | null)?.label === 'Charge');
+}

@@ -1,0 +1,866 @@
+// The roast session engine: readings in through source handles, guarded live values, the pre-roast history, the
+// roast clock and its tick, the command state machine, connection gaps, the crash-recovery snapshot and the
+// session-storage mirrors. Marking events, phases and cremaDelta belong to their own modules, which listen here.
+import type { Reading } from '../../roaster/reading';
+import { rejectImplausibleControlValue } from '../../roaster/reading-filters';
+import type { ConnectionGap, RoastSample, RoastSessionListener, RoastSessionView, RorTrend } from '../types';
+import { every, type SessionEffects } from './effects';
+import { PreRoastHistory, type HistoryEntry } from './pre-roast-history';
+import { lastAtOrBefore, nextTrend, ratePerMinute, SmoothingWindow, STABLE, type TrendState } from './rate-of-rise';
+import { takeReading, type ExtraChannelProfile, type LiveValues, type SourceKind } from './reading-intake';
+import {
+  AUTO_SAVE_ENABLED_KEY,
+  EMPTY_FORM,
+  hasChargeEvent,
+  readSnapshot,
+  recoveredCurve,
+  SNAPSHOT_KEY,
+  type RoastSnapshot,
+  type SnapshotForm,
+} from './recovery-snapshot';
+import {
+  CONNECTION_POLL_MS,
+  DEFAULT_SESSION_SETTINGS,
+  mergeSettings,
+  PRE_ROAST_HISTORY_STORED,
+  type SessionSettings,
+} from './settings';
+import { decimateCurve } from './curve-snapshot';
+
+export const LIVE_TEMPS_KEY = 'liveTemps';
+export const ROR_DATA_KEY = 'rorData';
+export const PRE_ROAST_HISTORY_KEY = 'preRoastHistory';
+
+export interface SourceHandle {
+  push(reading: Reading): void;
+  detach(): void;
+}
+
+export interface ControlSetpoints {
+  gas: number;
+  airflow: number;
+  drum: number;
+}
+
+export type SessionNotice =
+  | { key: 'toast.noMachineConnection' }
+  | { key: 'toast.logDeleted' }
+  | { key: 'toast.sessionRecovered'; savedAt: string }
+  | { key: 'toast.sessionRecoverFailed'; error: string };
+
+export interface RoastSessionOptions {
+  settings?: Partial<SessionSettings>;
+  // The machine profile's extra channels, for labels and units.
+  extraChannels?: readonly ExtraChannelProfile[];
+  // The batch form and event bookkeeping written into each crash-recovery snapshot.
+  snapshotForm?: () => SnapshotForm;
+  // Chart settings read again when the session returns to idle.
+  reloadSettings?: () => Partial<SessionSettings>;
+  // The data-silence watch of the serial manager: told of every reading.
+  dataArrived?: (bt: number, et: number) => void;
+  notify?: (notice: SessionNotice) => void;
+}
+
+// What the save step receives when the End dialog saves.
+export interface FinishedRoast {
+  curve: RoastSample[];
+  gaps: ConnectionGap[];
+  gapCount: number;
+  gapSeconds: number;
+  clientUuid: string | null;
+  manualEntry: boolean;
+  wentOffline: boolean;
+  elapsedSeconds: number;
+}
+
+export interface RoastSessionState extends RoastSessionView {
+  previousBtRor: number;
+  previousEtRor: number;
+  btRorTrend: RorTrend;
+  etRorTrend: RorTrend;
+  btRorTrendDuration: number;
+  etRorTrendDuration: number;
+  tickCount: number;
+  connected: boolean;
+  manualEntry: boolean;
+  manualEntryUsed: boolean;
+  saving: boolean;
+  hadGap: boolean;
+  wentOffline: boolean;
+  clientUuid: string | null;
+  lastAutoSaveAt: string | null;
+  setpoints: ControlSetpoints;
+  settings: Readonly<SessionSettings>;
+}
+
+const INITIAL_SETPOINTS: ControlSetpoints = { gas: 100, airflow: 110, drum: 46 };
+
+const ZERO_VALUES: LiveValues = {
+  bt: 0,
+  et: 0,
+  btRor: null,
+  etRor: null,
+  gas: null,
+  airflow: null,
+  drumSpeed: null,
+  extras: [],
+};
+
+function parse<T>(text: string | null): T | null {
+  if (!text) return null;
+  try {
+    return JSON.parse(text) as T;
+  } catch {
+    return null;
+  }
+}
+
+const finiteOr = (value: unknown, fallback: number) =>
+  typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+
+export class RoastSession {
+  private settings: SessionSettings;
+  private channels: readonly ExtraChannelProfile[];
+
+  private roasting = false;
+  private monitoring = false;
+  private charged = false;
+  private paused = false;
+  private ending = false;
+  private saving = false;
+  private manualEntry = false;
+  private manualEntryUsed = false;
+  private hadGap = false;
+  private wentOffline = false;
+  private hadSource = false;
+  private connected = false;
+  private pageHidden = false;
+  private wakeLockHeld = false;
+
+  private chargeInstant: number | null = null;
+  private chargeInstantAtEnd: number | null = null;
+  private tickCount = 0;
+  private elapsed = 0;
+  private curve: RoastSample[] = [];
+  private gaps: ConnectionGap[] = [];
+  private hiddenBuffer: RoastSample[] = [];
+  private readonly history = new PreRoastHistory();
+  private clientUuid: string | null = null;
+  private lastAutoSaveAt: string | null = null;
+
+  private live: LiveValues = { ...ZERO_VALUES };
+  private btRor = 0;
+  private etRor = 0;
+  private previousBtRor = 0;
+  private previousEtRor = 0;
+  private btTrend: TrendState = STABLE;
+  private etTrend: TrendState = STABLE;
+  private readonly btRorWindow: SmoothingWindow;
+  private readonly etRorWindow: SmoothingWindow;
+  private readonly btWindow: SmoothingWindow;
+  private readonly etWindow: SmoothingWindow;
+  private lastReadingAt: number | null = null;
+  private setpoints: ControlSetpoints = { ...INITIAL_SETPOINTS };
+
+  private readonly ownSources = new Set<object>();
+  private readonly listeners = new Set<RoastSessionListener>();
+  private readonly subscribers = new Set<() => void>();
+  private state: RoastSessionState | null = null;
+  private stopTick: (() => void) | null = null;
+  private stopAutoSave: (() => void) | null = null;
+  private readonly stopPoll: () => void;
+
+  constructor(
+    private readonly effects: SessionEffects,
+    private readonly options: RoastSessionOptions = {},
+  ) {
+    this.settings = mergeSettings(DEFAULT_SESSION_SETTINGS, options.settings ?? {});
+    this.channels = options.extraChannels ?? [];
+    this.btRorWindow = new SmoothingWindow(this.settings.rorSmoothingWindow);
+    this.etRorWindow = new SmoothingWindow(this.settings.rorSmoothingWindow);
+    this.btWindow = new SmoothingWindow(this.settings.tempSmoothingWindow);
+    this.etWindow = new SmoothingWindow(this.settings.tempSmoothingWindow);
+    this.restoreMirrors();
+    this.stopPoll = every(effects.timers, CONNECTION_POLL_MS, () => this.refreshConnected());
+  }
+
+  dispose(): void {
+    this.stopPoll();
+    this.stopTick?.();
+    this.stopAutoSave?.();
+    this.stopTick = this.stopAutoSave = null;
+    this.releaseWakeLock();
+    this.listeners.clear();
+    this.subscribers.clear();
+  }
+
+  // ---- outputs ----
+
+  subscribe = (callback: () => void): (() => void) => {
+    this.subscribers.add(callback);
+    return () => this.subscribers.delete(callback);
+  };
+
+  getSnapshot = (): RoastSessionState => {
+    this.state ??= this.buildState();
+    return this.state;
+  };
+
+  addListener(listener: RoastSessionListener): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  get preRoastHistory(): readonly HistoryEntry[] {
+    return this.history.all;
+  }
+
+  // The curve thinned for live sharing; the newest point is always kept.
+  curveSnapshot(maxPoints = 600): RoastSample[] {
+    return decimateCurve(this.curve, maxPoints);
+  }
+
+  // What the event bookkeeping drives: automatic Charge and Drop, and moving the Charge mark.
+  eventControl() {
+    return {
+      now: () => this.effects.clock.now(),
+      preRoastHistory: (): readonly HistoryEntry[] => this.history.all,
+      updateInterval: () => this.settings.updateInterval,
+      chargeDetected: (detected: { peakTime: number; elapsed: number }) =>
+        this.charge({ origin: detected.peakTime, elapsedSeconds: detected.elapsed }),
+      pauseRecording: () => this.pause(),
+      shiftCharge: (seconds: number) => this.shiftCharge(seconds),
+    };
+  }
+
+  abortConfirmationKey(): 'confirm.abortRoasting' | 'confirm.cancelPrep' {
+    return this.charged ? 'confirm.abortRoasting' : 'confirm.cancelPrep';
+  }
+
+  // ---- sources ----
+
+  // Bridge, Phidget and simulation handles count as a connected source while attached; the serial manager's
+  // connection is asked of the shared connections instead.
+  attach(kind: SourceKind): SourceHandle {
+    const token = {};
+    let attached = true;
+    let first = true;
+    if (kind !== 'serial') this.ownSources.add(token);
+    this.refreshConnected();
+    return {
+      push: (reading) => {
+        if (!attached) return;
+        if (kind === 'bridge' && first) this.takeBridgeSetpoints(reading);
+        first = false;
+        this.intake(kind, reading);
+      },
+      detach: () => {
+        if (!attached) return;
+        attached = false;
+        this.ownSources.delete(token);
+        this.refreshConnected();
+      },
+    };
+  }
+
+  // Once when the live screen opens: the serial manager's own history and latest reading.
+  seedFromSerial(history: readonly HistoryEntry[], latest: Reading | null): void {
+    if (history.length > 0) this.history.replace(history);
+    if (latest) {
+      this.live = { ...this.live, bt: finiteOr(latest.bt, this.live.bt), et: finiteOr(latest.et, this.live.et) };
+    }
+    this.changed();
+  }
+
+  startManualEntry(): void {
+    this.manualEntry = true;
+    this.refreshConnected();
+  }
+
+  stopManualEntry(): void {
+    this.manualEntry = false;
+    this.refreshConnected();
+  }
+
+  // Typed values bypass the spike filter: the user means them.
+  recordManual(bt: number, et: number): void {
+    if (!this.manualEntry) return;
+    const accept = (v: number) => Number.isFinite(v) && v > 0;
+    if (!accept(bt) && !accept(et)) return;
+    this.manualEntryUsed = true;
+    this.setTemperatures(accept(bt) ? bt : this.live.bt, accept(et) ? et : this.live.et);
+  }
+
+  setControlSetpoints(setpoints: Partial<ControlSetpoints>): void {
+    this.setpoints = { ...this.setpoints, ...setpoints };
+    this.changed();
+  }
+
+  setExtraChannels(channels: readonly ExtraChannelProfile[]): void {
+    this.channels = channels;
+  }
+
+  // ---- page conditions ----
+
+  setPageHidden(hidden: boolean): void {
+    this.pageHidden = hidden;
+    if (hidden) return;
+    if (this.wakeLockHeld) this.effects.wakeLock.request();
+    const last = this.curve[this.curve.length - 1]?.time ?? -Infinity;
+    for (const sample of this.hiddenBuffer) if (sample.time > last) this.curve.push(sample);
+    this.hiddenBuffer = [];
+    this.changed();
+  }
+
+  setOnline(online: boolean): void {
+    if (!online && this.roasting) this.wentOffline = true;
+  }
+
+  setSettings(change: Partial<SessionSettings>): void {
+    this.settings = mergeSettings(this.settings, change);
+    this.btRorWindow.size = this.etRorWindow.size = this.settings.rorSmoothingWindow;
+    this.btWindow.size = this.etWindow.size = this.settings.tempSmoothingWindow;
+    this.syncTimers(true);
+    this.changed();
+  }
+
+  isAutoSaveEnabled(): boolean {
+    return this.effects.local.getItem(AUTO_SAVE_ENABLED_KEY) !== 'false';
+  }
+
+  setAutoSaveEnabled(enabled: boolean): void {
+    this.effects.local.setItem(AUTO_SAVE_ENABLED_KEY, String(enabled));
+    if (!enabled) this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.syncTimers(true);
+  }
+
+  // ---- commands ----
+
+  prepare(): void {
+    if (this.roasting || this.monitoring || this.ending) return;
+    if (!this.requireSource()) return;
+    this.clearRoast();
+    this.monitoring = true;
+    this.curve = this.history.toSamples(this.history.newest?.time ?? 0);
+    this.afterCommand('prepare');
+  }
+
+  start(): void {
+    if (this.roasting || this.monitoring || this.ending) return;
+    if (!this.requireSource()) return;
+    this.clearRoast();
+    this.curve = this.history.toSamples(this.effects.clock.now());
+    this.roasting = true;
+    this.manualEntryUsed = false;
+    this.clientUuid = this.effects.uuid();
+    this.afterCommand('start');
+  }
+
+  // `origin` (wall-clock ms) and `elapsedSeconds` come from automatic Charge: time 0 sits at the detected peak.
+  charge(detected?: { origin: number; elapsedSeconds: number }): void {
+    const allowed = this.monitoring || (this.roasting && !this.charged);
+    if (!allowed || this.charged) return;
+    const now = this.effects.clock.now();
+    this.curve = this.history.toSamples(detected?.origin ?? this.history.newest?.time ?? now);
+    this.elapsed = detected ? Math.max(0, detected.elapsedSeconds) : 0;
+    this.tickCount = 0;
+    this.clearSmoothing();
+    this.hiddenBuffer = [];
+    this.monitoring = false;
+    this.roasting = true;
+    this.paused = false;
+    this.charged = true;
+    this.chargeInstant = now - this.elapsed * 1000;
+    this.clientUuid ??= this.effects.uuid();
+    this.afterCommand('charge', { automatic: !!detected });
+  }
+
+  // The Drop button: the listeners mark the event, the session stops sampling.
+  drop(): void {
+    if (!this.charged || !this.roasting || this.paused) return;
+    this.paused = true;
+    this.afterCommand('drop');
+  }
+
+  // Automatic Drop: the detector has marked the event already.
+  pause(): void {
+    if (!this.charged || !this.roasting || this.paused) return;
+    this.paused = true;
+    this.syncTimers();
+    this.changed();
+  }
+
+  resume(): void {
+    if (!this.paused || !this.roasting) return;
+    this.paused = false;
+    this.syncTimers();
+    this.changed();
+  }
+
+  end(): void {
+    if (!this.charged || !this.roasting || this.saving) return;
+    this.chargeInstantAtEnd = this.chargeInstant;
+    this.roasting = false;
+    this.ending = true;
+    this.syncTimers();
+    this.syncWakeLock();
+    this.changed();
+  }
+
+  cancelEnd(): void {
+    if (!this.ending || this.saving) return;
+    this.ending = false;
+    this.chargeInstant = this.chargeInstantAtEnd;
+    this.roasting = true;
+    this.syncTimers();
+    this.syncWakeLock();
+    this.changed();
+  }
+
+  // Hands the finished roast to the save step; the session returns to idle only when it succeeds.
+  async save<T>(store: (roast: FinishedRoast) => Promise<T>): Promise<T | undefined> {
+    if (!this.ending || this.saving) return undefined;
+    this.saving = true;
+    this.changed();
+    try {
+      const result = await store(this.finishedRoast());
+      this.resetToIdle();
+      return result;
+    } finally {
+      this.saving = false;
+      this.changed();
+    }
+  }
+
+  discard(): void {
+    if (!this.ending || this.saving) return;
+    this.resetToIdle();
+    this.options.notify?.({ key: 'toast.logDeleted' });
+  }
+
+  abort(): void {
+    if (!this.monitoring && !this.roasting) return;
+    this.resetToIdle();
+  }
+
+  // Moving the Charge mark by `seconds` (the event list's edit of "Charge"): the whole roast shifts with it.
+  shiftCharge(seconds: number): void {
+    if (seconds === 0 || !Number.isFinite(seconds) || this.chargeInstant === null) return;
+    const period = this.settings.updateInterval;
+    this.elapsed = Math.max(0, Math.floor(this.elapsed - seconds));
+    this.tickCount = Math.max(0, Math.round((this.tickCount * period - seconds) / period));
+    this.chargeInstant += seconds * 1000;
+    for (const sample of this.curve) sample.time -= seconds;
+    this.charged = true;
+    this.changed();
+  }
+
+  // ---- crash recovery ----
+
+  // On opening the live screen: the snapshot worth offering, or null after clearing what is left.
+  openScreen(): RoastSnapshot | null {
+    const stored = readSnapshot(this.effects.local.getItem(SNAPSHOT_KEY));
+    if (stored.kind === 'offer') return stored.snapshot;
+    if (stored.kind !== 'none') this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.removeMirrors();
+    this.clearLiveValues();
+    this.changed();
+    return null;
+  }
+
+  // Restores the engine's part of a snapshot; the caller restores the form and the event bookkeeping from it.
+  recover(snapshot: RoastSnapshot): boolean {
+    try {
+      const curve = recoveredCurve(snapshot.temperatureData);
+      this.curve = curve;
+      this.elapsed = Math.max(0, Math.floor(finiteOr(snapshot.elapsedTime, 0)));
+      this.tickCount = Math.max(0, Math.floor(finiteOr(snapshot.sampleCount, curve.length)));
+      this.live = { ...this.live, bt: finiteOr(snapshot.bt, 0), et: finiteOr(snapshot.et, 0) };
+      this.btRor = this.previousBtRor = finiteOr(snapshot.btRor, 0);
+      this.etRor = this.previousEtRor = finiteOr(snapshot.etRor, 0);
+      this.clientUuid = typeof snapshot.clientUuid === 'string' ? snapshot.clientUuid : this.effects.uuid();
+      if (hasChargeEvent(snapshot.events)) {
+        this.charged = this.roasting = this.paused = true;
+        this.chargeInstant = this.effects.clock.now() - this.elapsed * 1000;
+      }
+      this.syncTimers();
+      this.syncWakeLock();
+      this.changed();
+      this.options.notify?.({ key: 'toast.sessionRecovered', savedAt: String(snapshot.savedAt ?? '') });
+      return true;
+    } catch (error) {
+      const name = error instanceof Error && error.name ? error.name : 'RECOVERY_ERROR';
+      this.options.notify?.({ key: 'toast.sessionRecoverFailed', error: name });
+      return false;
+    }
+  }
+
+  dismissRecovery(): void {
+    this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.removeMirrors();
+  }
+
+  // ---- internals: readings ----
+
+  private intake(kind: SourceKind, reading: Reading): void {
+    this.options.dataArrived?.(reading.bt, reading.et);
+    const now = this.effects.clock.now();
+    // Arrival times, not the reading's own timestamps: a source's clock may step back, ours does not.
+    const seconds = this.lastReadingAt === null ? 0 : Math.max(0, (now - this.lastReadingAt) / 1000);
+    this.lastReadingAt = now;
+    const next = takeReading(kind, this.live, reading, seconds, this.channels);
+    const { bt, et } = next;
+    this.live = { ...next, bt: this.live.bt, et: this.live.et };
+    if (!this.roasting && next.btRor !== null && next.etRor !== null) {
+      this.btRor = next.btRor;
+      this.etRor = next.etRor;
+    }
+    this.setTemperatures(bt, et);
+    if (kind === 'serial' && this.pageHidden && this.charged) this.bufferHidden(now);
+  }
+
+  private setTemperatures(bt: number, et: number): void {
+    const moved = bt !== this.live.bt || et !== this.live.et;
+    this.live = { ...this.live, bt, et };
+    if (moved) {
+      if (bt > 0 || et > 0) this.effects.session.setItem(LIVE_TEMPS_KEY, JSON.stringify({ bt, et }));
+      if (this.connected && !this.roasting && !this.ending) this.updateHistory();
+      const view = this.getSnapshot();
+      for (const l of this.listeners) l.onTemperatures?.(bt, et, view);
+    }
+    this.changed();
+  }
+
+  private updateHistory(): void {
+    const now = this.effects.clock.now();
+    const { bt, et } = this.live;
+    this.history.add(now, bt, et);
+    const ror = this.history.ror(now, bt, et, this.settings.rorInterval);
+    if (ror) this.applyRor(ror.bt, ror.et, 0.5);
+    this.writeHistoryMirror();
+    if (this.monitoring) this.curve = this.history.toSamples(this.history.newest?.time ?? now);
+    this.state = null;
+  }
+
+  private bufferHidden(now: number): void {
+    if (this.chargeInstant === null) return;
+    const time = (now - this.chargeInstant) / 1000;
+    const last = this.hiddenBuffer[this.hiddenBuffer.length - 1];
+    if (last && time - last.time < (this.settings.updateInterval || 0.5)) return;
+    this.hiddenBuffer.push(this.sample(time, this.live.bt, this.live.et, now, false));
+  }
+
+  private takeBridgeSetpoints(reading: Reading): void {
+    const round = (v: number | undefined, fallback: number) =>
+      Math.round(rejectImplausibleControlValue(fallback, v) ?? fallback);
+    this.setpoints = {
+      gas: round(reading.burner, this.setpoints.gas),
+      airflow: round(reading.airPressure, this.setpoints.airflow),
+      drum: round(reading.drumSpeed, this.setpoints.drum),
+    };
+  }
+
+  // ---- internals: the tick ----
+
+  private tick(): void {
+    const now = this.effects.clock.now();
+    const period = this.settings.updateInterval;
+    this.tickCount += 1;
+    const r = this.charged && this.chargeInstant !== null ? (now - this.chargeInstant) / 1000 : this.tickCount * period;
+    this.elapsed = this.charged ? Math.max(0, Math.floor(r)) : 0;
+    let { bt, et } = this.live;
+    if (this.settings.tempSmoothing) {
+      bt = this.btWindow.push(bt);
+      et = this.etWindow.push(et);
+    }
+    this.lookBack(r, bt, et);
+    const gapOpen = this.gaps.some((g) => g.end === null);
+    const last = this.curve[this.curve.length - 1];
+    if (!this.pageHidden && !gapOpen && (!last || r >= last.time)) this.curve.push(this.sample(r, bt, et, now, true));
+    this.effects.session.setItem(ROR_DATA_KEY, JSON.stringify(this.rorData()));
+    this.state = null;
+    const view = this.getSnapshot();
+    for (const l of this.listeners) l.onTick?.(r, bt, view);
+    this.changed();
+  }
+
+  private lookBack(r: number, bt: number, et: number): void {
+    const rorInterval = this.settings.rorInterval;
+    const index = lastAtOrBefore(this.curve.length, (i) => this.curve[i].time, r - rorInterval);
+    let btRor = this.btRor;
+    let etRor = this.etRor;
+    if (index >= 0) {
+      const past = this.curve[index];
+      const d = r - past.time;
+      if (d > 2.5 * rorInterval) {
+        this.clearSmoothing();
+      } else if (d > 0) {
+        btRor = ratePerMinute(bt, past.bt, d);
+        etRor = ratePerMinute(et, past.et, d);
+        if (this.settings.rorSmoothing) {
+          btRor = this.btRorWindow.push(btRor);
+          etRor = this.etRorWindow.push(etRor);
+        }
+      }
+    }
+    this.applyRor(btRor, etRor, this.settings.updateInterval);
+  }
+
+  private applyRor(btRor: number, etRor: number, step: number): void {
+    this.btRor = btRor;
+    this.etRor = etRor;
+    this.btTrend = nextTrend(this.btTrend, btRor, this.previousBtRor, step);
+    this.etTrend = nextTrend(this.etTrend, etRor, this.previousEtRor, step);
+    this.previousBtRor = btRor;
+    this.previousEtRor = etRor;
+  }
+
+  private sample(time: number, bt: number, et: number, now: number, withControls: boolean): RoastSample {
+    const { gas, airflow, drumSpeed } = withControls ? this.live : ZERO_VALUES;
+    const timestamp = new Date(now).toISOString();
+    return { time, bt, et, btRor: this.btRor, etRor: this.etRor, power: gas, airflow, drumSpeed, gas, timestamp };
+  }
+
+  // ---- internals: connection, timers, storage ----
+
+  private refreshConnected(): void {
+    const { connections } = this.effects;
+    const shared = connections.serialConnected() || connections.bridgeConnected();
+    const connected = shared || this.manualEntry || this.ownSources.size > 0;
+    const flipped = connected !== this.connected;
+    this.connected = connected;
+    if (this.roasting || this.ending) this.trackGaps();
+    if (connected) this.hadSource = true;
+    if (flipped) this.changed();
+  }
+
+  private trackGaps(): void {
+    const open = this.gaps.find((g) => g.end === null);
+    if (this.connected) {
+      if (open) open.end = this.elapsed;
+    } else if (this.hadSource && !open) {
+      this.gaps.push({ start: this.elapsed, end: null });
+      this.hadGap = true;
+    }
+  }
+
+  private requireSource(): boolean {
+    this.refreshConnected();
+    if (this.connected) return true;
+    this.options.notify?.({ key: 'toast.noMachineConnection' });
+    return false;
+  }
+
+  private syncTimers(restart = false): void {
+    const sampling = this.roasting && !this.paused;
+    if (restart || !sampling) {
+      this.stopTick?.();
+      this.stopAutoSave?.();
+      this.stopTick = this.stopAutoSave = null;
+    }
+    if (!sampling) return;
+    const { timers } = this.effects;
+    this.stopTick ??= every(timers, this.settings.updateInterval * 1000, () => this.tick());
+    if (this.isAutoSaveEnabled()) {
+      this.stopAutoSave ??= every(timers, this.settings.autoSaveInterval * 1000, () => this.autoSave());
+    }
+  }
+
+  private syncWakeLock(): void {
+    const wanted = this.roasting || this.monitoring;
+    if (wanted && !this.wakeLockHeld) {
+      this.wakeLockHeld = true;
+      this.effects.wakeLock.request();
+    } else if (!wanted) {
+      this.releaseWakeLock();
+    }
+  }
+
+  private releaseWakeLock(): void {
+    if (!this.wakeLockHeld) return;
+    this.wakeLockHeld = false;
+    this.effects.wakeLock.release();
+  }
+
+  private autoSave(): void {
+    if (this.saving || !this.roasting || this.paused || !this.isAutoSaveEnabled()) return;
+    const savedAt = new Date(this.effects.clock.now()).toISOString();
+    const snapshot: RoastSnapshot = {
+      ...(this.options.snapshotForm?.() ?? EMPTY_FORM),
+      elapsedTime: this.elapsed,
+      sampleCount: this.curve.length,
+      temperatureData: this.curve,
+      bt: this.live.bt,
+      et: this.live.et,
+      btRor: this.btRor,
+      etRor: this.etRor,
+      savedAt,
+      isRoasting: true,
+      clientUuid: this.clientUuid,
+    };
+    try {
+      this.effects.local.setItem(SNAPSHOT_KEY, JSON.stringify(snapshot));
+      this.lastAutoSaveAt = savedAt;
+      this.changed();
+    } catch (error) {
+      this.effects.log('[roastSession] 자동 저장 실패', error);
+    }
+  }
+
+  private rorData() {
+    return {
+      btRor: this.btRor,
+      etRor: this.etRor,
+      previousBtRor: this.previousBtRor,
+      previousEtRor: this.previousEtRor,
+      btRorTrend: this.btTrend.trend,
+      etRorTrend: this.etTrend.trend,
+      btRorTrendDuration: this.btTrend.duration,
+      etRorTrendDuration: this.etTrend.duration,
+    };
+  }
+
+  private writeHistoryMirror(): void {
+    const entries = this.history.all.slice(-PRE_ROAST_HISTORY_STORED);
+    this.effects.session.setItem(PRE_ROAST_HISTORY_KEY, JSON.stringify(entries));
+    this.effects.session.setItem(ROR_DATA_KEY, JSON.stringify(this.rorData()));
+  }
+
+  private restoreMirrors(): void {
+    const { session } = this.effects;
+    const temps = parse<{ bt?: unknown; et?: unknown }>(session.getItem(LIVE_TEMPS_KEY));
+    if (temps) this.live = { ...this.live, bt: finiteOr(temps.bt, 0), et: finiteOr(temps.et, 0) };
+    const ror = parse<Record<string, unknown>>(session.getItem(ROR_DATA_KEY));
+    if (ror) {
+      this.btRor = finiteOr(ror.btRor, 0);
+      this.etRor = finiteOr(ror.etRor, 0);
+      this.previousBtRor = finiteOr(ror.previousBtRor, 0);
+      this.previousEtRor = finiteOr(ror.previousEtRor, 0);
+      this.btTrend = restoredTrend(ror.btRorTrend, ror.btRorTrendDuration);
+      this.etTrend = restoredTrend(ror.etRorTrend, ror.etRorTrendDuration);
+    }
+    const history = parse<HistoryEntry[]>(session.getItem(PRE_ROAST_HISTORY_KEY));
+    if (Array.isArray(history)) this.history.replace(history);
+  }
+
+  private removeMirrors(): void {
+    for (const key of [PRE_ROAST_HISTORY_KEY, LIVE_TEMPS_KEY, ROR_DATA_KEY]) this.effects.session.removeItem(key);
+  }
+
+  // ---- internals: state ----
+
+  private finishedRoast(): FinishedRoast {
+    const gapSeconds = this.gaps.reduce((sum, g) => sum + Math.max(0, (g.end ?? this.elapsed) - g.start), 0);
+    return {
+      curve: [...this.curve],
+      gaps: this.gaps.map((g) => ({ ...g })),
+      gapCount: this.gaps.length,
+      gapSeconds,
+      clientUuid: this.clientUuid,
+      manualEntry: this.manualEntryUsed,
+      wentOffline: this.wentOffline,
+      elapsedSeconds: this.elapsed,
+    };
+  }
+
+  private clearSmoothing(): void {
+    this.btRorWindow.clear();
+    this.etRorWindow.clear();
+    this.btWindow.clear();
+    this.etWindow.clear();
+  }
+
+  private clearLiveValues(): void {
+    this.live = { ...ZERO_VALUES };
+    this.btRor = this.etRor = this.previousBtRor = this.previousEtRor = 0;
+    this.btTrend = this.etTrend = STABLE;
+    this.clearSmoothing();
+  }
+
+  // What Prepare and Start clear: the roast so far, not the readings.
+  private clearRoast(): void {
+    this.curve = [];
+    this.hiddenBuffer = [];
+    this.btRor = this.etRor = this.previousBtRor = this.previousEtRor = 0;
+    this.btTrend = this.etTrend = STABLE;
+    this.clearSmoothing();
+    this.tickCount = 0;
+    this.elapsed = 0;
+  }
+
+  private resetToIdle(): void {
+    this.roasting = this.monitoring = this.charged = this.paused = this.ending = false;
+    this.manualEntryUsed = this.hadGap = this.wentOffline = this.hadSource = false;
+    this.chargeInstant = this.chargeInstantAtEnd = null;
+    this.clientUuid = null;
+    this.clearRoast();
+    this.gaps = [];
+    this.history.clear();
+    this.clearLiveValues();
+    this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.removeMirrors();
+    const reloaded = this.options.reloadSettings?.();
+    if (reloaded) this.setSettings(reloaded);
+    this.syncTimers();
+    this.syncWakeLock();
+    this.afterCommand('reset');
+  }
+
+  private afterCommand(command: 'prepare' | 'start' | 'charge' | 'drop' | 'reset', detail?: { automatic?: boolean }): void {
+    this.syncTimers();
+    this.syncWakeLock();
+    this.state = null;
+    const view = this.getSnapshot();
+    for (const l of this.listeners) l.onCommand?.(command, view, detail);
+    this.changed();
+  }
+
+  private changed(): void {
+    this.state = null;
+    for (const callback of this.subscribers) callback();
+  }
+
+  private buildState(): RoastSessionState {
+    return {
+      roasting: this.roasting,
+      monitoring: this.monitoring,
+      charged: this.charged,
+      paused: this.paused,
+      ending: this.ending,
+      chargeInstant: this.chargeInstant,
+      elapsedSeconds: this.elapsed,
+      bt: this.live.bt,
+      et: this.live.et,
+      btRor: this.btRor,
+      etRor: this.etRor,
+      gas: this.live.gas,
+      airflow: this.live.airflow,
+      drumSpeed: this.live.drumSpeed,
+      extras: this.live.extras,
+      curve: this.curve,
+      gaps: this.gaps,
+      previousBtRor: this.previousBtRor,
+      previousEtRor: this.previousEtRor,
+      btRorTrend: this.btTrend.trend,
+      etRorTrend: this.etTrend.trend,
+      btRorTrendDuration: this.btTrend.duration,
+      etRorTrendDuration: this.etTrend.duration,
+      tickCount: this.tickCount,
+      connected: this.connected,
+      manualEntry: this.manualEntry,
+      manualEntryUsed: this.manualEntryUsed,
+      saving: this.saving,
+      hadGap: this.hadGap,
+      wentOffline: this.wentOffline,
+      clientUuid: this.clientUuid,
+      lastAutoSaveAt: this.lastAutoSaveAt,
+      setpoints: this.setpoints,
+      settings: this.settings,
+    };
+  }
+}
+
+function restoredTrend(trend: unknown, duration: unknown): TrendState {
+  const known = trend === 'rising' || trend === 'falling' || trend === 'stable';
+  return known ? { trend, duration: finiteOr(duration, 0) } : STABLE;
+}
