@@ -7,7 +7,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export CREMA_BUILD_DIR=${CREMA_BUILD_DIR:-$here/../build}
 bin=$CREMA_BUILD_DIR/bin
-all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin engine_tick)
+all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin engine_tick cremadelta_step)
 
 run_one() {
   case $1 in
@@ -15,6 +15,7 @@ run_one() {
     invoke_roundtrip) node "$here/invoke_roundtrip.mjs" ;;
     poll_cycle) node "$here/poll_cycle.mjs" ;;
     engine_tick) node "$here/engine_tick.mjs" ;;
+    cremadelta_step) node "$here/cremadelta_step.mjs" ;;
     startup) node "$here/startup.mjs" ;;
     rest) "$here/cloud/run.sh" ;;
     signin) "$here/accounts/run.sh" ;;

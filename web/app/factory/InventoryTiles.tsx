@@ -16,7 +16,7 @@ export function InventoryTiles({ tiles }: { tiles: LedgerTiles }) {
     <section aria-labelledby="stock-status">
       <h2 id="stock-status" className="section-label">{t('factory.inventory.stockStatus')}</h2>
       <div className="tiles">
-        {tile('activeLots', `${tiles.activeLots}${t('factory.inventory.units.lots')}`)}
+        {tile('activeLots', t('factory.inventory.units.lotCount', { count: tiles.activeLots }))}
         {tile('totalStock', fmtKg(tiles.totalStockKg, { decimals: 1 }))}
         {tile('stockValue', `₩${tenThousands(tiles.stockValueWon).toLocaleString()}${t('factory.inventory.units.tenThousand')}`)}
         {tile('lowStock', String(tiles.lowStockLots), tiles.lowStockLots > 0)}
