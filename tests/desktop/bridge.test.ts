@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { afterAll, describe, expect, inject, it } from 'vitest';
 
 import { binPath, invokeOk, openWindow, tempFolder } from './lib/desktop.mjs';
-import { sleep } from './lib/processes.mjs';
+import { eventually, processRunning as running } from './lib/processes.mjs';
 
 const STARTED = '[CremaBridge] 내장 브릿지 sidecar 기동됨 (ws://localhost:8765)';
 const STOPPED = '[CremaBridge] 앱 종료 — 내장 브릿지 종료됨';
@@ -33,25 +33,6 @@ async function hostCopy(withBridge: boolean): Promise<string> {
     await writeFile(join(folder.root, 'crema-bridge'), STAND_IN, { mode: 0o755 });
   }
   return folder.root;
-}
-
-// A zombie still answers kill(pid, 0), so read the state.
-function running(pid: number): boolean {
-  try {
-    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  } catch {
-    return false;
-  }
-}
-
-async function eventually<T>(probe: () => T | undefined | false, what: string, timeoutMs = 10000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
 }
 
 describe('bridge process', () => {

@@ -1,0 +1,45 @@
+// A Modbus-TCP roaster through libmodbus: one read per role of the plan, controls as holding-register writes
+// (function 6 for 16-bit values, 16 for floats) read back to verify them.
+#pragma once
+
+#include <modbus/modbus.h>
+
+#include <memory>
+
+#include "roaster_link.hpp"
+
+namespace crema::bridge {
+
+struct ModbusDeleter {
+  void operator()(modbus_t* ctx) const {
+    modbus_close(ctx);
+    modbus_free(ctx);
+  }
+};
+using ModbusPtr = std::unique_ptr<modbus_t, ModbusDeleter>;
+
+// A 32-bit float in two registers, high word first (libmodbus 3.1.6's own helpers disagree with each other).
+float float_from_words(const uint16_t words[2]);
+void words_from_float(float value, uint16_t words[2]);
+
+class ModbusTcpReader : public RoasterLink {
+ public:
+  static Result<std::unique_ptr<ModbusTcpReader>> open(const Endpoint& endpoint, const ModbusPlan& plan,
+                                                       const LinkSettings& settings);
+
+  Result<Values> read() override;
+  WriteOutcome write(Control control, double value) override;
+
+ private:
+  ModbusTcpReader(Endpoint endpoint, ModbusPlan plan, ModbusPtr ctx)
+      : endpoint_(std::move(endpoint)), plan_(std::move(plan)), ctx_(std::move(ctx)) {}
+
+  Result<double> read_register(const ModbusRegister& reg);
+  std::string failure_text(const std::string& operation, int error) const;
+
+  Endpoint endpoint_;
+  ModbusPlan plan_;
+  ModbusPtr ctx_;
+};
+
+}  // namespace crema::bridge

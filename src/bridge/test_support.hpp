@@ -1,0 +1,160 @@
+// Test support: a libmodbus TCP slave and a small S7 server on loopback, the page's socket as a blocking
+// client, the bridge run in-process or as its executable, and roaster-sim as a child process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>  // before Boost with C++20
+#include <vector>
+
+#include "hub.hpp"
+#include "listener.hpp"
+#include "origin_policy.hpp"
+#include "unique_fd.hpp"
+
+namespace crema::bridge::testing {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// A port on 127.0.0.1 that nothing listens on (bound, then released).
+int closed_port();
+
+// libmodbus's own TCP server on 127.0.0.1 answering every unit id from one register table.
+class ModbusTcpSlave {
+ public:
+  ModbusTcpSlave();
+  ~ModbusTcpSlave();
+
+  int port() const { return port_; }
+  void set_register(int function_code, int address, uint16_t value);
+  void set_float(int function_code, int address, float value);
+  uint16_t holding(int address) const;
+  float holding_float(int address) const;
+  // Requests are still read but no longer answered.
+  void set_stalled(bool stalled);
+  // Closes every accepted connection; the bridge sees its roaster go away.
+  void drop_clients();
+
+ private:
+  void serve();
+
+  struct State;
+  std::unique_ptr<State> state_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// Just enough of an S7 PLC: COTP connect, setup communication, read and write var on data blocks.
+class S7TestServer {
+ public:
+  S7TestServer();
+  ~S7TestServer();
+
+  int port() const { return port_; }
+  void put(int db, int start, const std::vector<uint8_t>& bytes);
+  std::vector<uint8_t> get(int db, int start, size_t length) const;
+
+ private:
+  void serve();
+  std::vector<uint8_t> answer(const std::vector<uint8_t>& frame);
+
+  mutable std::mutex mutex_;
+  std::map<int, std::vector<uint8_t>> blocks_;
+  UniqueFd listen_fd_;
+  UniqueFd stop_read_, stop_write_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The page's side of the socket, blocking with time limits.
+class TestPage {
+ public:
+  // Throws when the handshake fails; `refused_status` answers what a refusal looked like instead.
+  explicit TestPage(int port, std::optional<std::string> origin = std::nullopt);
+  static int refused_status(int port, const std::string& origin);
+
+  void send(const Json& message);
+  void send_text(const std::string& text);
+  // The next message of `type` within the time; other types seen meanwhile are kept in `seen`.
+  std::optional<Json> next(const std::string& type, std::chrono::milliseconds within = 5s);
+  // Any next message, or nothing within the time.
+  std::optional<Json> any(std::chrono::milliseconds within);
+  void close();
+
+  std::vector<Json> seen;
+
+ private:
+  void start_read();
+
+  boost::asio::io_context io_;
+  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+  boost::beast::flat_buffer buffer_;
+  std::deque<std::string> inbox_;
+  bool closed_ = false;
+};
+
+// Hub and socket on 127.0.0.1 (free port) on their own I/O thread.
+class BridgeUnderTest {
+ public:
+  explicit BridgeUnderTest(LinkSettings settings = {}, PollTiming timing = {100ms, 200ms});
+  ~BridgeUnderTest();
+  int port() const { return port_; }
+
+ private:
+  boost::asio::io_context io_;
+  OriginPolicy policy_;
+  Hub hub_;
+  std::shared_ptr<Listener> listener_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A child process with stdin and stdout on pipes; killed when dropped.
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& args,
+        const std::vector<std::string>& extra_env = {});
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  std::optional<std::string> read_line(std::chrono::milliseconds within = 5s);
+  void write_line(const std::string& line);
+  pid_t pid() const { return pid_; }
+  // Exit status once ended within the time, else nothing.
+  std::optional<int> wait(std::chrono::milliseconds within);
+
+ private:
+  pid_t pid_ = -1;
+  UniqueFd in_, out_;
+  std::string pending_;
+  bool reaped_ = false;
+};
+
+// roaster-sim from CREMA_ROASTER_SIM, else the build's bin folder; empty when neither exists.
+std::string roaster_sim_path();
+std::string bridge_path();
+
+// roaster-sim started with a TCP transport, or nothing when this build of it has none.
+struct SimServer {
+  std::unique_ptr<Child> process;
+  int port = 0;
+};
+std::optional<SimServer> start_roaster_sim(const std::vector<std::string>& args);
+// Sends a command and returns the lines before "OK" (nothing on ERR or silence).
+std::optional<std::vector<std::string>> sim_command(Child& sim, const std::string& command);
+
+}  // namespace crema::bridge::testing

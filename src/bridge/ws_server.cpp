@@ -1,0 +1,134 @@
+#include "ws_server.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+
+#include "log.hpp"
+
+namespace crema::bridge {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+
+constexpr std::chrono::seconds kHandshakeTime{10};
+constexpr size_t kMessageLimit = 64 * 1024;
+// A page that stops reading falls this far behind before it is dropped.
+constexpr size_t kQueueLimit = 256;
+
+class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
+ public:
+  WsSession(tcp::socket socket, Hub& hub, const OriginPolicy& policy)
+      : ws_(std::move(socket)), hub_(hub), policy_(policy) {}
+
+  void run() {
+    boost::asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->do_read_request(); });
+  }
+
+  void send(std::string text) override {
+    if (closing_) return;
+    if (queue_.size() >= kQueueLimit) return do_close();
+    queue_.push_back(std::move(text));
+    if (queue_.size() == 1) do_write();
+  }
+
+ private:
+  void do_read_request() {
+    beast::get_lowest_layer(ws_).expires_after(kHandshakeTime);
+    http::async_read(beast::get_lowest_layer(ws_), buffer_, request_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->on_request(ec); });
+  }
+
+  void on_request(beast::error_code ec) {
+    if (ec) return;
+    if (!websocket::is_upgrade(request_)) return refuse(http::status::upgrade_required, "WebSocket only\n");
+    std::optional<std::string> origin;
+    if (auto it = request_.find(http::field::origin); it != request_.end()) origin = std::string(it->value());
+    if (!policy_.allows(origin)) {
+      log_line("refused a page from origin " + origin.value_or(""));
+      return refuse(http::status::forbidden, "origin not allowed\n");
+    }
+    beast::get_lowest_layer(ws_).expires_never();
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(kMessageLimit);
+    ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
+  }
+
+  void refuse(http::status status, const char* text) {
+    auto response = std::make_shared<http::response<http::string_body>>(status, request_.version());
+    response->set(http::field::content_type, "text/plain");
+    response->body() = text;
+    response->keep_alive(false);
+    response->prepare_payload();
+    http::async_write(beast::get_lowest_layer(ws_), *response,
+                      [self = shared_from_this(), response](beast::error_code, size_t) {
+                        beast::error_code ignored;
+                        beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both,
+                                                                             ignored);
+                      });
+  }
+
+  void on_accept(beast::error_code ec) {
+    if (ec) return;
+    joined_ = true;
+    hub_.join(shared_from_this());
+    do_read();
+  }
+
+  void do_read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
+  }
+
+  void on_read(beast::error_code ec) {
+    if (ec) return finish();
+    const std::string text = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    if (ws_.got_text()) hub_.on_text(shared_from_this(), text);
+    do_read();
+  }
+
+  void do_write() {
+    ws_.text(true);
+    ws_.async_write(boost::asio::buffer(queue_.front()),
+                    [self = shared_from_this()](beast::error_code ec, size_t) { self->on_write(ec); });
+  }
+
+  void on_write(beast::error_code ec) {
+    if (ec) return finish();
+    queue_.pop_front();
+    if (!queue_.empty()) do_write();
+  }
+
+  void do_close() {
+    closing_ = true;
+    queue_.clear();
+    ws_.async_close(websocket::close_code::policy_error, [self = shared_from_this()](beast::error_code) {});
+  }
+
+  void finish() {
+    closing_ = true;
+    if (joined_) hub_.leave(this);
+    joined_ = false;
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer buffer_;
+  http::request<http::string_body> request_;
+  std::deque<std::string> queue_;
+  Hub& hub_;
+  const OriginPolicy& policy_;
+  bool joined_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace
+
+void start_ws_session(tcp::socket socket, Hub& hub, const OriginPolicy& policy) {
+  std::make_shared<WsSession>(std::move(socket), hub, policy)->run();
+}
+
+}  // namespace crema::bridge
