@@ -7,7 +7,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export CREMA_BUILD_DIR=${CREMA_BUILD_DIR:-$here/../build}
 bin=$CREMA_BUILD_DIR/bin
-all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin engine_tick cremadelta_step)
+all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin realtime engine_tick cremadelta_step)
 
 run_one() {
   case $1 in
@@ -19,6 +19,7 @@ run_one() {
     startup) node "$here/startup.mjs" ;;
     rest) "$here/cloud/run.sh" ;;
     signin) "$here/accounts/run.sh" ;;
+    realtime) "$here/realtime/run.sh" ;;
     *)
       echo "bench: unknown benchmark '$1' (known: ${all[*]})" >&2
       return 2

@@ -4,6 +4,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <optional>
 
 #include "api_error.hpp"
@@ -24,8 +25,8 @@ constexpr std::chrono::seconds kDrainTime{5};
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<const Handler> handler, ServerLimits limits)
-      : stream_(std::move(socket)), handler_(std::move(handler)), limits_(limits) {}
+  Session(tcp::socket socket, std::shared_ptr<const Handlers> handlers, ServerLimits limits)
+      : stream_(std::move(socket)), handlers_(std::move(handlers)), limits_(limits) {}
 
   void run() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->do_read(); });
@@ -52,10 +53,34 @@ class Session : public std::enable_shared_from_this<Session> {
     auto peer = stream_.socket().remote_endpoint(peer_ec);
     request_.set(boost::beast::string_view(kPeerHeader.data(), kPeerHeader.size()),
                  peer_ec ? std::string() : peer.address().to_string());
+    if (boost::beast::websocket::is_upgrade(request_)) {
+      if (const UpgradeHandler* upgrade = find_upgrade()) return hand_over(*upgrade);
+    }
     // The handler may block on the database: it holds this I/O thread, and the server runs as many I/O
     // threads as there are pooled connections. Handing it to another thread costs two wake-ups per request
     // for nothing.
-    do_write((*handler_)(request_));
+    do_write(handlers_->http(request_));
+  }
+
+  const UpgradeHandler* find_upgrade() const {
+    std::string_view target = sv(request_.target());
+    std::string_view path = target.substr(0, target.find('?'));
+    for (const auto& [prefix, handler] : handlers_->upgrades)
+      if (path == prefix) return &handler;
+    return nullptr;
+  }
+
+  // The upgrade handler runs its own session on this socket; this one ends here unless it refuses.
+  void hand_over(const UpgradeHandler& upgrade) {
+    stream_.expires_never();
+    auto refusal = upgrade(request_, stream_.socket());
+    if (!refusal) {
+      log_request(id_, sv(request_.method_string()), sv(request_.target()), 101,
+                  std::chrono::steady_clock::now() - started_);
+      return;
+    }
+    refusal->keep_alive(false);
+    do_write(std::move(*refusal));
   }
 
   void refuse(unsigned status, std::string code, std::string message) {
@@ -114,7 +139,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
-  std::shared_ptr<const Handler> handler_;
+  std::shared_ptr<const Handlers> handlers_;
   ServerLimits limits_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -131,9 +156,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
 HttpServer::HttpServer(net::io_context& io, Handler handler, ServerLimits limits)
     : io_(io),
-      handler_(std::make_shared<const Handler>(std::move(handler))),
+      handlers_(std::make_shared<Handlers>(Handlers{std::move(handler), {}})),
       limits_(limits),
       acceptor_(net::make_strand(io)) {}
+
+void HttpServer::add_upgrade(std::string path, UpgradeHandler handler) {
+  handlers_->upgrades.emplace_back(std::move(path), std::move(handler));
+}
 
 Result<tcp::endpoint> HttpServer::start(const tcp::endpoint& endpoint) {
   boost::system::error_code ec;
@@ -159,7 +188,7 @@ void HttpServer::on_accept(boost::system::error_code ec, tcp::socket socket) {
   if (!ec) {
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    std::make_shared<Session>(std::move(socket), handler_, limits_)->run();
+    std::make_shared<Session>(std::move(socket), handlers_, limits_)->run();
   }
   do_accept();
 }

@@ -8,7 +8,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>  // before Boost: std::exchange with C++20
+#include <vector>
 
 #include "http_types.hpp"
 #include "result.hpp"
@@ -26,9 +29,20 @@ struct ServerLimits {
 
 using Handler = std::function<Response(const Request&)>;
 
+// Takes over a WebSocket upgrade: answers a refusal, or moves the socket out and answers nullopt.
+using UpgradeHandler = std::function<std::optional<Response>(const Request&, tcp::socket&)>;
+
+struct Handlers {
+  Handler http;
+  std::vector<std::pair<std::string, UpgradeHandler>> upgrades;  // exact path → handler
+};
+
 class HttpServer {
  public:
   HttpServer(net::io_context& io, Handler handler, ServerLimits limits);
+
+  // Upgrade requests for `path` go to `handler` instead of the HTTP handler; call before start().
+  void add_upgrade(std::string path, UpgradeHandler handler);
 
   // Binds and starts accepting; answers the bound endpoint (port 0 picks a free one).
   Result<tcp::endpoint> start(const tcp::endpoint& endpoint);
@@ -38,7 +52,7 @@ class HttpServer {
   void on_accept(boost::system::error_code ec, tcp::socket socket);
 
   net::io_context& io_;
-  std::shared_ptr<const Handler> handler_;
+  std::shared_ptr<Handlers> handlers_;
   ServerLimits limits_;
   tcp::acceptor acceptor_;
 };

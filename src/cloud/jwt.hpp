@@ -2,6 +2,7 @@
 // Which roles and audiences a request may carry is decided by the authenticate stage, not here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,6 +22,12 @@ struct VerifiedJwt {
   nlohmann::json claims;
   std::string claims_text;  // the payload exactly as signed, handed to the database as request.jwt.claims
 };
+
+// Seconds since the epoch, the unit of `iat`, `exp` and `nbf`.
+inline int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string sign_hs256(const nlohmann::json& claims, std::string_view secret);
 

@@ -14,8 +14,10 @@
 #include "authenticate.hpp"
 #include "catalog_loader.hpp"
 #include "http_server.hpp"
+#include "jwt.hpp"
 #include "options.hpp"
 #include "pg_pool.hpp"
+#include "realtime/realtime_service.hpp"
 #include "request_log.hpp"
 #include "rest_gateway.hpp"
 #include "router.hpp"
@@ -23,11 +25,6 @@
 
 namespace crema::cloud {
 namespace {
-
-int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 int print_key(const Options& options) {
   auto secret = read_secret_file(options.jwt_secret_file);
@@ -88,11 +85,25 @@ int serve(const Options& options) {
   }
   for (const auto& origin : options.cors_origins) router.allow_origin(origin);
 
+  RealtimeConfig realtime_config{options.db, options.statement_timeout_ms,
+                                 std::chrono::milliseconds(options.realtime_heartbeat_timeout_ms),
+                                 options.realtime_queue_frames};
+  // Declared before the io_context: sessions still queued in it at exit refer to it.
+  RealtimeService realtime(realtime_config, auth);
+  if (auto started = realtime.start(); !started) return log_line("[cloud] " + started.error().message), 1;
+  router.add("/realtime/v1", [&realtime](const Request& r, std::string_view path, std::string_view query) {
+    return realtime.handle(r, path, query);
+  });
+  for (const auto& origin : options.cors_origins) realtime.allow_origin(origin);
+
   const unsigned threads = options.pool_size;
   net::io_context io(static_cast<int>(threads));
   ServerLimits limits{16 * 1024, options.max_body_bytes, std::chrono::seconds(options.read_timeout_s)};
   HttpServer server(
       io, [&router](const Request& r) { return router.handle(r); }, limits);
+  server.add_upgrade("/realtime/v1/websocket", [&realtime](const Request& r, tcp::socket& socket) {
+    return realtime.upgrade(r, socket);
+  });
   boost::system::error_code ec;
   auto address = net::ip::make_address(options.listen, ec);
   if (ec) return log_line("[cloud] --listen is not an IP address: " + options.listen), 1;
@@ -103,6 +114,8 @@ int serve(const Options& options) {
   const std::string own_url = "http://" + host + ":" + port;
   router.allow_origin(own_url);
   router.allow_origin("http://localhost:" + port);
+  realtime.allow_origin(own_url);
+  realtime.allow_origin("http://localhost:" + port);
 
   AccountsConfig accounts_config;
   accounts_config.jwt_secret = auth_secret;
@@ -114,6 +127,7 @@ int serve(const Options& options) {
   router.add("/storage/v1", accounts.storage());
   router.add("/api", accounts.api());
   router.allow_origin(origin_of(accounts_config.web_url));
+  realtime.allow_origin(origin_of(accounts_config.web_url));
 
   net::signal_set signals(io, SIGINT, SIGTERM, SIGUSR1);
   watch_signals(signals, io, catalog, pool);
@@ -126,6 +140,7 @@ int serve(const Options& options) {
   for (unsigned i = 1; i < threads; ++i) runners.emplace_back([&io] { io.run(); });
   io.run();
   for (auto& t : runners) t.join();
+  realtime.stop();
   flush_log();
   log_line("[cloud] stopped");
   return 0;

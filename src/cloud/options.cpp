@@ -23,6 +23,7 @@ std::string usage() {
          "N]\n"
          "                   [--site DIR] [--cors-origin ORIGIN]... [--max-body-bytes N]\n"
          "                   [--statement-timeout-ms N] [--read-timeout-s N]\n"
+         "                   [--realtime-heartbeat-timeout-ms N] [--realtime-queue-frames N]\n"
          "                   [--limit-signins N] [--limit-signups N] [--limit-mails N] [--limit-api N]\n"
          "       crema-cloud anon-key --jwt-secret-file FILE\n"
          "       crema-cloud service-key --jwt-secret-file FILE\n";
@@ -69,6 +70,10 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         assign(options.statement_timeout_ms);
       else if (flag == "--read-timeout-s")
         assign(options.read_timeout_s);
+      else if (flag == "--realtime-heartbeat-timeout-ms")
+        assign(options.realtime_heartbeat_timeout_ms);
+      else if (flag == "--realtime-queue-frames")
+        assign(options.realtime_queue_frames);
       else if (flag == "--limit-signins")
         assign(options.limits.signins_per_address);
       else if (flag == "--limit-signups")
@@ -85,6 +90,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
   if (options.jwt_secret_file.empty()) return Error{"--jwt-secret-file is required"};
   if (options.command == "serve" && options.db.empty()) return Error{"--db is required"};
   if (options.port > 65535 || options.pool_size == 0) return Error{"--port or --pool-size out of range"};
+  if (options.realtime_heartbeat_timeout_ms == 0 || options.realtime_queue_frames == 0)
+    return Error{"--realtime-heartbeat-timeout-ms and --realtime-queue-frames must be above 0"};
   return options;
 }
 

@@ -17,12 +17,14 @@ struct Options {
   unsigned pool_size = 8;
   std::string jwt_secret_file;
   std::string site;
-  std::string web_url;       // the web site's base address (invitation and recovery links); default: this server
+  std::string web_url;  // the web site's base address (invitation and recovery links); default: this server
   std::string storage_root;  // folder holding the public buckets (downloads/…)
   std::vector<std::string> cors_origins;
   size_t max_body_bytes = 10 * 1024 * 1024;
   int statement_timeout_ms = 10000;
   unsigned read_timeout_s = 30;
+  unsigned realtime_heartbeat_timeout_ms = 60000;  // a realtime client silent this long is dropped
+  size_t realtime_queue_frames = 256;              // outbound frames a realtime client may have waiting
   RateLimits limits;  // per client address; raised by tests that sign up many users from one address
 };
 

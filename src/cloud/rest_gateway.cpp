@@ -1,9 +1,8 @@
 #include "rest_gateway.hpp"
 
-#include <chrono>
-
 #include "api_request.hpp"
 #include "execute.hpp"
+#include "jwt.hpp"
 #include "plan.hpp"
 #include "rest_response.hpp"
 #include "sql_builder.hpp"
@@ -15,11 +14,6 @@ std::optional<std::string_view> header(const Request& request, http::field name)
   auto it = request.find(name);
   if (it == request.end()) return std::nullopt;
   return sv(it->value());
-}
-
-int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace

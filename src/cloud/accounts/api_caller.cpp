@@ -1,8 +1,7 @@
 #include "api_caller.hpp"
 
-#include <chrono>
-
 #include "api_reply.hpp"
+#include "jwt.hpp"
 
 namespace crema::cloud {
 namespace {
@@ -15,11 +14,6 @@ std::optional<std::string_view> origin_header(const Request& request) {
   auto it = request.find(http::field::origin);
   if (it == request.end()) return std::nullopt;
   return sv(it->value());
-}
-
-int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace

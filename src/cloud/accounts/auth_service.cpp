@@ -25,11 +25,6 @@ constexpr size_t kMinPasswordChars = 8;
 constexpr size_t kMaxMetadataBytes = 16 * 1024;
 constexpr std::string_view kRecoverySubject = "[Crema Log] 비밀번호 재설정";
 
-int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 RateLimiter::Clock::time_point tick() {
   return RateLimiter::Clock::now();
 }

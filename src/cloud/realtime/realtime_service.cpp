@@ -1,0 +1,147 @@
+#include "realtime_service.hpp"
+
+#include "api_request.hpp"
+#include "jwt.hpp"
+#include "realtime_session.hpp"
+#include "rest_gateway.hpp"
+
+namespace crema::cloud {
+namespace {
+
+Response json_answer(const Request& request, http::status status, const nlohmann::json& body) {
+  Response response{status, request.version()};
+  response.set(http::field::content_type, "application/json; charset=utf-8");
+  response.body() = body.dump();
+  response.keep_alive(request.keep_alive());
+  response.prepare_payload();
+  return response;
+}
+
+Response refusal(const Request& request, http::status status, const std::string& message) {
+  Response response = json_answer(request, status, {{"message", message}});
+  response.keep_alive(false);
+  return response;
+}
+
+std::optional<std::string_view> header(const Request& request, http::field name) {
+  auto it = request.find(name);
+  if (it == request.end()) return std::nullopt;
+  return sv(it->value());
+}
+
+std::optional<std::string> bearer(const Request& request) {
+  auto authorization = header(request, http::field::authorization);
+  if (!authorization || authorization->size() < 7) return std::nullopt;
+  std::string scheme(authorization->substr(0, 7));
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "bearer ") return std::nullopt;
+  return std::string(authorization->substr(7));
+}
+
+}  // namespace
+
+bool topic_needs_user(std::string_view topic, bool wants_changes, bool is_private) {
+  return wants_changes || is_private || !topic.starts_with("realtime:live:");
+}
+
+RealtimeService::RealtimeService(RealtimeConfig config, Authenticator& auth)
+    : config_(std::move(config)),
+      auth_(auth),
+      feed_(config_.conninfo, config_.statement_timeout_ms),
+      relay_(config_.conninfo, registry_),
+      listener_(config_.conninfo, {std::string(kChangesChannel), std::string(kBroadcastChannel)},
+                [this](std::string_view channel, std::string_view payload) {
+                  if (channel == kChangesChannel)
+                    feed_.on_notice(payload);
+                  else
+                    relay_.on_notice(payload);
+                }) {}
+
+Result<Unit> RealtimeService::start() {
+  auto listening = listener_.start();
+  if (!listening) return listening;
+  relay_.start();
+  return Unit{};
+}
+
+void RealtimeService::stop() {
+  listener_.stop();
+  relay_.stop();
+}
+
+ApiResult<AuthContext> RealtimeService::authorize(std::string_view topic, bool wants_changes, bool is_private,
+                                                  std::string_view apikey,
+                                                  std::optional<std::string_view> token) {
+  std::optional<std::string> authorization;
+  if (token) authorization = "Bearer " + std::string(*token);
+  auto context = auth_.authenticate(apikey, authorization, now_seconds());
+  if (!context) return context;
+  if (topic_needs_user(topic, wants_changes, is_private) && context.value().anonymous())
+    return ApiError{401, "RealtimeUnauthorized", "this channel needs a signed-in user's access token",
+                    std::nullopt, std::nullopt};
+  return context;
+}
+
+void RealtimeService::broadcast(const Broadcast& broadcast, const Member* sender) {
+  registry_.broadcast(broadcast, sender);
+  relay_.publish(broadcast);
+}
+
+std::optional<Response> RealtimeService::upgrade(const Request& request,
+                                                 boost::asio::ip::tcp::socket& socket) {
+  if (auto origin = header(request, http::field::origin); origin && !origins_.contains(std::string(*origin)))
+    return refusal(request, http::status::forbidden, "origin not allowed");
+  std::string_view target = sv(request.target());
+  auto mark = target.find('?');
+  std::string apikey;
+  std::string version = "1.0.0";
+  if (mark != std::string_view::npos) {
+    for (auto& [key, value] : decode_query(target.substr(mark + 1))) {
+      if (key == "apikey") apikey = value;
+      if (key == "vsn") version = value;
+    }
+  }
+  if (version != "1.0.0" && version != "2.0.0")
+    return refusal(request, http::status::bad_request, "unsupported vsn " + version);
+  auto key = auth_.authenticate(apikey, std::nullopt, now_seconds());
+  if (!key) return refusal(request, http::status::unauthorized, key.error().message);
+  auto session =
+      std::make_shared<RealtimeSession>(std::move(socket), *this, version == "2.0.0" ? Vsn::v2 : Vsn::v1,
+                                        std::move(apikey), next_session_id_++);
+  session->run(request);
+  return std::nullopt;
+}
+
+Response RealtimeService::handle(const Request& request, std::string_view path, std::string_view query) {
+  if (path == "/api/broadcast" && request.method() == http::verb::post)
+    return broadcast_over_http(request, query);
+  return json_answer(request, http::status::not_found, {{"message", "not found"}});
+}
+
+Response RealtimeService::broadcast_over_http(const Request& request, std::string_view query) {
+  auto apikey = request_apikey(request, query);
+  auto token = bearer(request);
+  auto body = nlohmann::json::parse(request.body(), nullptr, false);
+  if (!body.is_object() || !body.contains("messages") || !body["messages"].is_array())
+    return json_answer(request, http::status::bad_request, {{"message", "body must be {messages:[…]}"}});
+  std::vector<Broadcast> accepted;
+  for (const auto& message : body["messages"]) {
+    if (!message.is_object() || !message.contains("topic") || !message["topic"].is_string() ||
+        !message.contains("event") || !message["event"].is_string())
+      return json_answer(request, http::status::bad_request,
+                         {{"message", "every message needs topic and event"}});
+    std::string topic = "realtime:" + message["topic"].get<std::string>();
+    auto flag = message.find("private");
+    bool is_private = flag != message.end() && flag->is_boolean() && flag->get<bool>();
+    auto context = authorize(topic, false, is_private, apikey.value_or(""), token);
+    if (!context)
+      return json_answer(request, http::status::unauthorized, {{"message", context.error().message}});
+    auto payload = message.find("payload");
+    accepted.push_back(Broadcast{std::move(topic), message["event"].get<std::string>(),
+                                 payload == message.end() ? "{}" : payload->dump(), true});
+  }
+  for (const auto& b : accepted) broadcast(b, nullptr);
+  return json_answer(request, http::status::accepted, nlohmann::json::object());
+}
+
+}  // namespace crema::cloud

@@ -1,0 +1,101 @@
+// Realtime helpers: realtime-js clients of either protocol version, a sibling crema-cloud on the same database
+// (for broadcasts between instances), and waiting for events with a deadline.
+import { type ChildProcess, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { createClient, type RealtimeChannel, type SupabaseClient } from '@supabase/supabase-js';
+import type { RealtimeClientOptions } from '@supabase/realtime-js';
+import { inject } from 'vitest';
+import ws from 'ws';
+
+import { binaryPath, type Gateway } from '../protocol/gateway';
+
+export type Vsn = '1.0.0' | '2.0.0';
+
+export function realtimeClient(url: string, anonKey: string, options: { vsn?: Vsn; heartbeatIntervalMs?: number } = {}):
+SupabaseClient {
+  return createClient(url, anonKey, {
+    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
+    realtime: {
+      // Node 20 has no WebSocket of its own.
+      transport: ws as unknown as NonNullable<RealtimeClientOptions['transport']>,
+      ...(options.vsn ? { vsn: options.vsn } : {}),
+      ...(options.heartbeatIntervalMs ? { heartbeatIntervalMs: options.heartbeatIntervalMs } : {}),
+    },
+  });
+}
+
+// Polls until `check` answers something other than undefined/false; fails with `what` after the deadline.
+export async function until<T>(check: () => T | undefined | false, what: string, ms = 8_000): Promise<T> {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = check();
+    if (value !== undefined && value !== false) return value as T;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((done) => setTimeout(done, 20));
+  }
+}
+
+// Subscribes and resolves with the first terminal status and its error, if any.
+export function subscribe(channel: RealtimeChannel): Promise<{ status: string; error?: Error }> {
+  return new Promise((done) => {
+    channel.subscribe((status, error) => {
+      if (status !== 'SUBSCRIBED' && status !== 'CHANNEL_ERROR' && status !== 'TIMED_OUT' && status !== 'CLOSED') return;
+      done({ status, error });
+    });
+  });
+}
+
+export async function closeClients(...clients: SupabaseClient[]): Promise<void> {
+  for (const client of clients) {
+    await client.removeAllChannels();
+    client.realtime.disconnect();
+  }
+}
+
+// A test that times out never reaches its own stop(); whatever is still running goes with the worker.
+const running = new Set<ChildProcess>();
+process.once('exit', () => running.forEach((child) => child.kill('SIGKILL')));
+
+export interface Sibling {
+  url: string;
+  log(): string;
+  stop(): Promise<void>;
+}
+
+// Another crema-cloud on the gateway's database and secret.
+export async function startSibling(gw: Gateway, extraArgs: string[] = []): Promise<Sibling> {
+  const cluster = inject('cluster');
+  const folder = mkdtempSync(join(tmpdir(), 'crema-rt-'));
+  writeFileSync(join(folder, 'jwt-secret'), `${gw.secret}\n`, { mode: 0o600 });
+  const child: ChildProcess = spawn(binaryPath(), ['--db',
+    `host=${cluster.dir} port=${cluster.port} dbname=${gw.database} user=authenticator`,
+    '--jwt-secret-file', join(folder, 'jwt-secret'), '--port', '0', '--pool-size', '2', ...extraArgs],
+  { stdio: ['ignore', 'ignore', 'pipe'] });
+  running.add(child);
+  let stderr = '';
+  child.stderr?.setEncoding('utf8');
+  child.stderr?.on('data', (chunk: string) => {
+    stderr += chunk;
+  });
+  const exited = new Promise<number | null>((done) => child.once('exit', (code) => {
+    running.delete(child);
+    done(code);
+  }));
+  const url = await until(() => {
+    if (child.exitCode !== null) throw new Error(`crema-cloud exited with ${child.exitCode}:\n${stderr}`);
+    return /listening on (http:\/\/\S+)/.exec(stderr)?.[1];
+  }, 'the sibling crema-cloud to listen', 15_000);
+  return {
+    url,
+    log: () => stderr,
+    stop: async () => {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      const code = await exited;
+      rmSync(folder, { recursive: true, force: true });
+      if (code !== 0) throw new Error(`crema-cloud exited with ${code}:\n${stderr.slice(-4000)}`);
+    },
+  };
+}
