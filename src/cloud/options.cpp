@@ -21,7 +21,8 @@ Result<T> number(const std::string& flag, const std::string& text) {
 std::string usage() {
   return "usage: crema-cloud --db CONNINFO --jwt-secret-file FILE [--listen ADDR] [--port N] [--pool-size "
          "N]\n"
-         "                   [--site DIR] [--cors-origin ORIGIN]... [--max-body-bytes N]\n"
+         "                   [--site DIR] [--web-url URL] [--storage-root DIR] [--cors-origin ORIGIN]...\n"
+         "                   [--max-body-bytes N]\n"
          "                   [--statement-timeout-ms N] [--read-timeout-s N]\n"
          "                   [--realtime-heartbeat-timeout-ms N] [--realtime-queue-frames N]\n"
          "                   [--limit-signins N] [--limit-signups N] [--limit-mails N] [--limit-api N]\n"

@@ -166,6 +166,8 @@ Response PublicStorage::handle(const Request& request, std::string_view path) co
   auto segments = object_key_segments(rest.substr(slash + 1));
   if (!segments) return storage_error(request, http::status::bad_request, "InvalidKey", "Invalid key");
 
+  // Without a configured folder nothing is published (an empty root would mean the working directory).
+  if (root_.empty()) return storage_error(request, http::status::not_found, "not_found", "Object not found");
   auto file = open_confined(root_ / kPublicBucket, segments.value());
   if (!file) return storage_error(request, http::status::not_found, "not_found", "Object not found");
   auto content = read_all(*file);

@@ -91,6 +91,16 @@ TEST_F(PublicStorageTest, RefusesEverythingThatLeadsOutOfTheBucket) {
   }
 }
 
+TEST_F(PublicStorageTest, PublishesNothingWithoutAFolder) {
+  // From inside the test folder a relative "downloads/latest.json" would exist.
+  fs::path before = fs::current_path();
+  fs::current_path(root_);
+  Request request{http::verb::get, "/storage/v1/object/public/downloads/latest.json", 11};
+  auto answer = PublicStorage("").handle(request, "/object/public/downloads/latest.json");
+  fs::current_path(before);
+  EXPECT_EQ(answer.result_int(), 404u);
+}
+
 TEST_F(PublicStorageTest, IsReadOnly) {
   EXPECT_EQ(get("/object/public/downloads/latest.json", http::verb::post).result_int(), 405u);
   EXPECT_EQ(get("/object/public/downloads/latest.json", http::verb::delete_).result_int(), 405u);
