@@ -1,0 +1,29 @@
+// The charge and drop weights as typed in the display unit: checked, then turned into grams with two decimals.
+import { round2 } from '../inventory/quantities';
+import { unitToGrams, type WeightUnit } from '../frame/weight';
+
+export const MAX_AMOUNT_GRAMS = 100_000_000;
+
+export type AmountField = 'input' | 'output';
+
+export type AmountCheck =
+  | { ok: true; grams: number | null }
+  | { ok: false; key: 'toast.amountInvalidNumber' | 'toast.amountNegative' | 'toast.amountTooLarge'; field: AmountField };
+
+export function readAmount(typed: string | number | null | undefined, unit: WeightUnit, field: AmountField): AmountCheck {
+  const textForm = typed === null || typed === undefined ? '' : String(typed).trim();
+  if (textForm === '') return { ok: true, grams: null };
+  const value = Number(textForm);
+  if (!Number.isFinite(value)) return { ok: false, key: 'toast.amountInvalidNumber', field };
+  if (value < 0) return { ok: false, key: 'toast.amountNegative', field };
+  const grams = unitToGrams(value, unit);
+  if (grams >= MAX_AMOUNT_GRAMS) return { ok: false, key: 'toast.amountTooLarge', field };
+  return { ok: true, grams: round2(grams) };
+}
+
+// Roasting loses weight; a drop above the charge is usually a typing slip worth a second look.
+export function outputExceedsInput(inputGrams: number | null, outputGrams: number | null): boolean {
+  return inputGrams !== null && outputGrams !== null && inputGrams > 0 && outputGrams > inputGrams;
+}
+
+export const gramsToKg2 = (grams: number | null): number | null => (grams === null ? null : round2(grams / 1000));

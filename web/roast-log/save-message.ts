@@ -1,0 +1,63 @@
+// The green cost of a roast and the one message a successful save shows: the name, the cost when known, and a
+// note block for whatever the user should check.
+import type { Translate } from './translate';
+
+export interface Pricing {
+  lotUnitPrice?: number | null;
+  coffeePrice?: number | null;
+}
+
+const positive = (value: number | null | undefined): value is number => typeof value === 'number' && Number.isFinite(value) && value > 0;
+
+// The lot's price wins: it is what this charge was actually bought at.
+export function pricePerKg(pricing: Pricing | undefined): number | null {
+  if (positive(pricing?.lotUnitPrice)) return pricing.lotUnitPrice;
+  if (positive(pricing?.coffeePrice)) return pricing.coffeePrice;
+  return null;
+}
+
+export function greenCost(inputGrams: number | null, pricing: Pricing | undefined): number | null {
+  const price = pricePerKg(pricing);
+  return price === null || inputGrams === null ? null : Math.round((inputGrams / 1000) * price);
+}
+
+export function roastedCostPerKg(cost: number | null, inputGrams: number | null, outputGrams: number | null): number | null {
+  if (cost === null || inputGrams === null || outputGrams === null) return null;
+  if (outputGrams <= 0 || outputGrams > inputGrams) return null;
+  return Math.round(cost / (outputGrams / 1000));
+}
+
+export interface SaveNotes {
+  autoRegisteredBean: boolean;
+  stockWarning: boolean;
+  networkLost: boolean;
+  gapCount: number;
+  gapSeconds: number;
+}
+
+function connectionLost(t: Translate, count: number, totalSeconds: number): string {
+  const whole = Math.round(totalSeconds);
+  const minutes = Math.floor(whole / 60);
+  return t('saveMessage.connectionLost', {
+    count,
+    minutes: minutes >= 1 ? t('saveMessage.connectionLostMinutes', { minutes }) : '',
+    seconds: whole % 60,
+  });
+}
+
+export function noteItems(t: Translate, notes: SaveNotes): string[] {
+  const items: string[] = [];
+  if (notes.autoRegisteredBean) items.push(t('saveMessage.autoRegisteredBean'));
+  if (notes.stockWarning) items.push(t('saveMessage.stockUpdateWarning'));
+  if (notes.networkLost) items.push(t('saveMessage.networkLostWarning'));
+  if (notes.gapCount > 0) items.push(connectionLost(t, notes.gapCount, notes.gapSeconds));
+  return items;
+}
+
+export function successMessage(t: Translate, name: string, cost: number | null, notes: SaveNotes): string {
+  let text = t('saveMessage.saved', { name });
+  if (cost !== null) text += t('saveMessage.materialCost', { value: cost.toLocaleString('en-US') });
+  const items = noteItems(t, notes);
+  if (items.length > 0) text += `\n\n${t('saveMessage.noteHeader')}\n${items.join(t('saveMessage.noteJoin'))}`;
+  return text;
+}
