@@ -1,6 +1,7 @@
 // The account export: every table of the signed-in user as one JSON document, or one table as CSV, handed to
 // the frame's file save. Reading goes through a narrow page reader so a failing table can be exercised in tests.
 import type { SupabaseClient } from '@supabase/supabase-js';
+import { localDate } from '../frame/intl';
 import { readLocal, writeLocal } from '../frame/storage';
 import { BYTE_ORDER_MARK, convertToCSV, type Row } from './csv';
 
@@ -132,13 +133,8 @@ export async function exportTableAsCSV(read: PageReader, userId: string, table: 
   return convertToCSV(rows);
 }
 
-export function localDateStamp(date: Date): string {
-  const two = (n: number) => String(n).padStart(2, '0');
-  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
-}
-
-export const backupFileName = (date: Date) => `crema-log-backup-${localDateStamp(date)}.json`;
-export const tableFileName = (table: string, date: Date) => `crema-log-${table}-${localDateStamp(date)}.csv`;
+export const backupFileName = (date: Date) => `crema-log-backup-${localDate(date)}.json`;
+export const tableFileName = (table: string, date: Date) => `crema-log-${table}-${localDate(date)}.csv`;
 
 export type SaveFile = (data: Blob, fileName: string) => Promise<string>;
 

@@ -1,4 +1,5 @@
 // The figures above the ledger's lists, and its pager.
+import { localDate } from '../frame/intl';
 import type { GreenBeanLot, LedgerRow } from './lot-records';
 
 export interface LedgerTiles {
@@ -52,7 +53,6 @@ export function pageCount(rows: number): number {
 
 // The period defaults to the first of this month through today.
 export function defaultPeriod(today: Date = new Date()): { start: string; end: string } {
-  const pad = (n: number) => String(n).padStart(2, '0');
-  const month = `${today.getFullYear()}-${pad(today.getMonth() + 1)}`;
-  return { start: `${month}-01`, end: `${month}-${pad(today.getDate())}` };
+  const end = localDate(today);
+  return { start: `${end.slice(0, 8)}01`, end };
 }

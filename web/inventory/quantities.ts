@@ -17,11 +17,7 @@ export function gramsToKg(grams: number): number {
   return round2(grams / 1000);
 }
 
-// Local calendar date as YYYY-MM-DD.
-export function localDate(date: Date = new Date()): string {
-  const pad = (n: number) => String(n).padStart(2, '0');
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}
+export { localDate } from '../frame/intl';
 
 export function formatWon(amount: number): string {
   return `₩${Math.round(amount).toLocaleString('ko-KR')}`;
