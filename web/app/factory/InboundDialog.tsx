@@ -1,10 +1,11 @@
 // "신규 생두 입고": a new lot and its receipt row. A coffee that already has an active lot is sent to that lot's
 // transaction dialog as a re-receipt instead.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { createClient } from '../../frame/cloud';
 import { Dialog } from '../../frame/Dialog';
 import { Field } from '../../frame/FormParts';
 import { useT } from '../../frame/i18n';
+import { useInFlight } from '../../frame/use-in-flight';
 import { registerInbound } from '../../inventory/lot-ledger';
 import type { InboundCheck, InboundForm } from '../../inventory/lot-forms';
 import type { CoffeeChoice, GreenBeanLot } from '../../inventory/lot-records';
@@ -44,8 +45,7 @@ export function InboundDialog({ userId, coffees, onClose, onSaved, onRedirect }:
   const text = (key: string) => t(`factory.inventory.addModal.${key}`);
   const [form, setForm] = useState<InboundForm>(() => emptyInboundForm());
   const [fieldMessages, setFieldMessages] = useState<InboundCheck['fieldMessages']>({});
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const [busy, runOnce] = useInFlight();
   const set = (key: keyof InboundForm) => (event: { target: { value: string } }) => setForm({ ...form, [key]: event.target.value });
 
   const chooseCoffee = (id: string) => {
@@ -60,11 +60,8 @@ export function InboundDialog({ userId, coffees, onClose, onSaved, onRedirect }:
     });
   };
 
-  const submit = async () => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
-    try {
+  const submit = () =>
+    runOnce(async () => {
       const result = await registerInbound(createClient(), userId, form);
       setForm(result.form);
       setFieldMessages(result.kind === 'invalid' ? result.check.fieldMessages : {});
@@ -74,11 +71,7 @@ export function InboundDialog({ userId, coffees, onClose, onSaved, onRedirect }:
         onRedirect(result.lot, result.quantityKg, t('factory.inventory.alerts.reorderReasonDefault'));
         window.alert(t('factory.inventory.alerts.addLotRedirectedToExistingLot', { lotNumber: result.lot.lot_number }));
       } else window.alert(t(`factory.inventory.${result.key}`));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  };
+    });
 
   const input = (key: keyof InboundForm, props: Record<string, string> = {}) => (
     <input name={key} value={form[key]} onChange={set(key)} {...props} />

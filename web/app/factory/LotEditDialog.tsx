@@ -1,9 +1,10 @@
 // "로트 수정": the lot's details; a changed stock figure goes through the cloud and is recorded as an adjustment.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { createClient } from '../../frame/cloud';
 import { Dialog } from '../../frame/Dialog';
 import { Field } from '../../frame/FormParts';
 import { useT } from '../../frame/i18n';
+import { useInFlight } from '../../frame/use-in-flight';
 import { editLot, type LotEdit } from '../../inventory/lot-ledger';
 import type { GreenBeanLot, LotStatus } from '../../inventory/lot-records';
 import { ProcessingSelect } from './InboundDialog';
@@ -31,27 +32,19 @@ export function LotEditDialog({ lot, onClose, onDone }: Props) {
     status: lot.status,
     notes: text(lot.notes),
   });
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const [busy, runOnce] = useInFlight();
   const set = (key: keyof LotEdit) => (event: { target: { value: string } }) => setEdit({ ...edit, [key]: event.target.value });
   const label = (key: string) => t(`factory.inventory.addModal.${key}`);
 
-  const submit = async () => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
-    try {
+  const submit = () =>
+    runOnce(async () => {
       const result = await editLot(createClient(), lot, edit, t('factory.inventory.editModal.adjustReason'));
       if (result.ok) onDone();
       else {
         window.alert(t(`factory.inventory.${result.key}`));
         if (result.reload) onDone();
       }
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  };
+    });
 
   return (
     <Dialog wide title={t('factory.inventory.editModal.title')} onCancel={onClose}>

@@ -1,10 +1,11 @@
 // "입출고 처리": withdraw from, add to or correct one lot. The stock changes first, through the cloud; the ledger
 // row then records the balance the cloud answered.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { createClient } from '../../frame/cloud';
 import { Dialog } from '../../frame/Dialog';
 import { Field } from '../../frame/FormParts';
 import { useT } from '../../frame/i18n';
+import { useInFlight } from '../../frame/use-in-flight';
 import { useWeightUnit } from '../../frame/weight-unit';
 import { moveLotStock } from '../../inventory/lot-ledger';
 import { checkMoveFigure, type LotMoveType } from '../../inventory/lot-forms';
@@ -31,31 +32,23 @@ export function LotMoveDialog({ lot, preset, onClose, onDone }: Props) {
   const [figure, setFigure] = useState(preset?.quantity ?? '');
   const [reason, setReason] = useState(preset?.reason ?? '');
   const [notes, setNotes] = useState('');
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const [busy, runOnce] = useInFlight();
   const current = Number(lot.current_quantity_kg);
 
-  const submit = async () => {
-    if (running.current) return;
-    const check = checkMoveFigure(figure, type, current);
-    if (!check.ok) {
-      window.alert(check.message);
-      return;
-    }
-    running.current = true;
-    setBusy(true);
-    try {
+  const submit = () =>
+    runOnce(async () => {
+      const check = checkMoveFigure(figure, type, current);
+      if (!check.ok) {
+        window.alert(check.message);
+        return;
+      }
       const result = await moveLotStock(createClient(), lot, { type, figureKg: check.value ?? 0, reason, notes });
       if (!result.ok) {
         window.alert(t(`factory.inventory.${result.key}`));
         return;
       }
       onDone();
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  };
+    });
 
   return (
     <Dialog title={text('title')} onCancel={onClose}>
