@@ -13,7 +13,7 @@ import {
   registerMachine,
   updateMachine,
 } from '../../web/machines/machine-store';
-import { MACHINE_TEXTS } from '../../web/machines/machine-texts';
+import { machineTexts } from '../../web/machines/machine-texts';
 import { pollConfigFromMachine } from '../../web/machines/poll-config';
 import { quickAddRow } from '../../web/machines/quick-add';
 import { type Gateway, startGateway, USER_A, USER_B } from './gateway';
@@ -34,6 +34,7 @@ afterAll(async () => {
 
 const events: Array<[string, unknown]> = [];
 const track = (event: string, params?: Record<string, unknown>) => events.push([event, params]);
+const texts = machineTexts('ko');
 
 function catalogRow(brand: string, model: string, name: string): MachineRowInput {
   return rowFromForm({ ...chooseModel(chooseBrand(newMachineForm(), brand), brand, model), name, serialPort: 'COM5' });
@@ -46,9 +47,9 @@ async function loaded(client: SupabaseClient, userId: string): Promise<MachineRo
 }
 
 async function register(row: MachineRowInput, first: boolean): Promise<MachineRow> {
-  const result = await registerMachine(a, USER_A, row, { first, track });
+  const result = await registerMachine(a, USER_A, row, { first, track, texts });
   if (!result.ok) throw new Error(result.text);
-  expect(result.text).toBe(MACHINE_TEXTS.registered);
+  expect(result.text).toBe('로스터 머신이 등록되었습니다.');
   return result.row;
 }
 
@@ -74,9 +75,9 @@ describe('machines in the cloud', () => {
   });
 
   it('stores a quick-add simulation machine without channel settings', async () => {
-    const result = await quickAddMachine(a, USER_A, quickAddRow({ name: 'Sim', preset: 'simulation' }), { first: false, track });
+    const result = await quickAddMachine(a, USER_A, quickAddRow({ name: 'Sim', preset: 'simulation' }), { first: false, track, texts });
     if (!result.ok) throw new Error(result.text);
-    expect(result.text).toBe(MACHINE_TEXTS.quickAddedSimulation('Sim'));
+    expect(result.text).toBe("''Sim'' 로스터가 등록됐어요. 지금 바로 로스팅을 시작해보세요.");
     expect(events.splice(0)).toEqual([['roaster_machine_registered', { first: false }]]);
     const machine = machineFromRow(result.row);
     expect([machine.preset, machine.channels.bt.enabled, machine.channels.gas.enabled, result.row.bt_settings]).toEqual(['simulation', true, false, {}]);
@@ -84,7 +85,7 @@ describe('machines in the cloud', () => {
 
   it('reports a refused insert with the service message and code', async () => {
     const bad = { ...catalogRow('Besca', 'Bee', 'Bad'), temp_unit: 'K' as 'C' };
-    const result = await registerMachine(a, USER_A, bad, { first: false, track });
+    const result = await registerMachine(a, USER_A, bad, { first: false, track, texts });
     expect(result.ok).toBe(false);
     expect(!result.ok && result.text).toMatch(/^로스터 머신 등록에 실패했습니다: .+ \[23514\]$/);
     expect(events).toEqual([]);
@@ -94,17 +95,17 @@ describe('machines in the cloud', () => {
     const row = await register(catalogRow('Besca', 'Bee', 'Before'), false);
     events.splice(0);
     const changed = { ...catalogRow('Besca', 'Bee', 'After'), baud_rate: 19200 };
-    const result = await updateMachine(a, USER_A, row.id, changed);
-    expect(result).toMatchObject({ ok: true, text: MACHINE_TEXTS.updated, row: { id: row.id, name: 'After', baud_rate: 19200 } });
+    const result = await updateMachine(a, USER_A, row.id, changed, texts);
+    expect(result).toMatchObject({ ok: true, text: '로스터 머신이 수정되었습니다.', row: { id: row.id, name: 'After', baud_rate: 19200 } });
     expect((await loaded(a, USER_A)).find((r) => r.id === row.id)).toMatchObject({ name: 'After', baud_rate: 19200 });
   });
 
   it('refuses to delete a machine another session already deleted, and leaves the list as it was', async () => {
     const row = await register(catalogRow('Besca', 'Bee', 'Gone'), false);
     events.splice(0);
-    expect(await deleteMachine(a, USER_A, row.id)).toEqual({ ok: true });
+    expect(await deleteMachine(a, USER_A, row.id, texts)).toEqual({ ok: true });
     const before = await loaded(a, USER_A);
-    expect(await deleteMachine(a, USER_A, row.id))
+    expect(await deleteMachine(a, USER_A, row.id, texts))
       .toEqual({ ok: false, text: '삭제할 수 없습니다. 권한이 없거나 이미 삭제된 머신입니다.' });
     expect(await loaded(a, USER_A)).toEqual(before);
   });
@@ -115,10 +116,10 @@ describe('machines in the cloud', () => {
     expect(await loaded(b, USER_B)).toEqual([]);
     // Even naming the owner does not get past the row policies.
     expect(await loaded(b, USER_A)).toEqual([]);
-    const update = await updateMachine(b, USER_A, row.id, { ...catalogRow('Besca', 'Bee', 'Taken') });
+    const update = await updateMachine(b, USER_A, row.id, { ...catalogRow('Besca', 'Bee', 'Taken') }, texts);
     expect(update.ok).toBe(false);
     expect(!update.ok && update.text).toMatch(/^로스터 머신 수정에 실패했습니다: .+ \[PGRST116\]$/);
-    expect(await deleteMachine(b, USER_A, row.id)).toEqual({ ok: false, text: MACHINE_TEXTS.deleteRefused });
+    expect(await deleteMachine(b, USER_A, row.id, texts)).toEqual({ ok: false, text: '삭제할 수 없습니다. 권한이 없거나 이미 삭제된 머신입니다.' });
     expect(gw.sql(`select name from public.roaster_machines where id = '${row.id}'`).trim()).toBe('Mine');
   });
 

@@ -10,6 +10,8 @@ import { ForgotPasswordPage } from './accounts/ForgotPasswordPage';
 import { LoginPage } from './accounts/LoginPage';
 import { ResetPasswordPage } from './accounts/ResetPasswordPage';
 import { SignupPage } from './accounts/SignupPage';
+import { BleTestPage } from './ble-test/BleTestPage';
+import { MachineDialogsPage } from './dev/machines/MachineDialogsPage';
 import { RoasterBenchPage } from './dev/RoasterBenchPage';
 import { InventoryPage } from './factory/InventoryPage';
 import { LocaleHome } from './LocaleHome';
@@ -30,8 +32,10 @@ export function App() {
           </Route>
           <Route path="auth/reset-password" element={<ResetPasswordPage />} />
           <Route path="dev/roaster" element={<RoasterBenchPage />} />
+          <Route path="ble-test" element={<BleTestPage />} />
           <Route element={<SignedInFrame />}>
             <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
+            <Route path="dev/machines" element={<MachineDialogsPage />} />
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />
             <Route path="factory/inventory" element={<ErrorBoundary area="roasting"><InventoryPage /></ErrorBoundary>} />
           </Route>

@@ -8,7 +8,10 @@ export const PAGE_ROUTES = [
   '/mypage',
   '/factory/inventory',
   '/dev/roaster',
+  '/dev/machines',
+  '/ble-test',
 ] as const;
 
-// Routes also served without a locale: the recovery mail links to the web site's /auth/reset-password.
-export const ROOT_ROUTES = ['/auth/reset-password'] as const;
+// Routes also served without a locale: the recovery mail links to the web site's /auth/reset-password; /ble-test
+// forwards to the browser's locale.
+export const ROOT_ROUTES = ['/auth/reset-password', '/ble-test'] as const;

@@ -6,6 +6,7 @@ import {
   chooseBrand,
   chooseGiesenModel,
   chooseModel,
+  formFromRow,
   modelNotice,
   modelsForBrand,
   newMachineForm,
@@ -122,6 +123,28 @@ describe('rowFromForm', () => {
   it('stores an empty extra-channel list as null', () => {
     expect(rowFromForm(newMachineForm()).extra_channels).toBeNull();
     expect(rowFromForm(addExtraChannel(newMachineForm())).extra_channels).toHaveLength(1);
+  });
+});
+
+describe('formFromRow', () => {
+  const saved = (form: MachineForm) => ({ ...rowFromForm(form), id: 'm1', user_id: 'u1', created_at: '2026-01-01T00:00:00Z' });
+
+  it.each([
+    ['a serial catalogue model with BT at register 0', () => chooseModel(chooseBrand(newMachineForm(), 'Coffee-Tech'), 'Coffee-Tech', 'FZ94')],
+    ['a network catalogue model', catalogForm],
+    ['a Giesen sub-model', () => chooseGiesenModel(chooseBrand(newMachineForm(), 'Giesen'), 'w30-2018')],
+    ['a Phidget board', () => chooseBrand(newMachineForm(), 'Phidget')],
+    ['hand-made extra channels', () => addExtraChannel(addExtraChannel(newMachineForm()))],
+  ])('saves %s unchanged when edited without changes', (_, make) => {
+    const row = saved({ ...make(), name: 'Main' });
+    expect(rowFromForm(formFromRow(row))).toEqual(rowFromForm({ ...make(), name: 'Main' }));
+  });
+
+  it('shows the catalogue model extra channels when the row stores none', () => {
+    const row = { ...saved({ ...chooseModel(chooseBrand(newMachineForm(), 'Berto'), 'Berto', 'Autonics_Control'), name: 'B' }), extra_channels: null };
+    const model = getCatalogModel('Berto', 'Autonics_Control')!;
+    expect(formFromRow(row).extraChannels.map((c) => c.key)).toEqual(model.extraChannels!.map((c) => c.key));
+    expect(formFromRow({ ...row, catalog_brand: null, catalog_model: null }).extraChannels).toEqual([]);
   });
 });
 

@@ -10,7 +10,9 @@ import {
   type ChannelSettings,
   type Machine,
   type MachineChannel,
+  type MachineRow,
   type MachineRowInput,
+  machineFromRow,
   MAX_EXTRA_CHANNELS,
 } from './machine-record';
 import { getGiesenModel, getPresetConfig, type PresetChannel, type PresetControl, type RoasterPreset } from './presets';
@@ -202,6 +204,14 @@ function settingsFromChannel(role: ChannelRole, c: Partial<MachineChannel>): Cha
   return settings;
 }
 
+// A Phidget machine's BT/ET device ids and offsets are its board channels', as a load reads them back.
+function phidgetChannel(form: MachineForm, role: ChannelRole): Partial<MachineChannel> {
+  const channel = form.channels[role];
+  if (form.preset !== 'phidget' || (role !== 'bt' && role !== 'et')) return channel;
+  const board = form.phidget[role];
+  return { ...channel, slaveId: board.channel, offset: board.offset };
+}
+
 // The row the machine dialog inserts or updates.
 export function rowFromForm(form: MachineForm): MachineRowInput {
   const row = {
@@ -218,12 +228,12 @@ export function rowFromForm(form: MachineForm): MachineRowInput {
     byte_size: form.byteSize,
     parity: form.parity,
     stop_bits: form.stopBits,
-    sampling_interval: form.samplingInterval,
+    sampling_interval: form.preset === 'phidget' ? form.phidget.samplingInterval : form.samplingInterval,
     giesen_settings: form.connectionType === 'tcp' ? { ...form.network } : null,
     phidget_settings: form.preset === 'phidget' ? form.phidget : null,
   } as MachineRowInput;
   for (const role of CHANNEL_ROLES) {
-    const channel = form.channels[role];
+    const channel = phidgetChannel(form, role);
     row[`${role}_enabled`] = channel.enabled ?? (role === 'bt' || role === 'et');
     row[`${role}_unit`] = channel.unit ?? SAVE_UNITS[role];
     row[`${role}_settings`] = settingsFromChannel(role, channel);
@@ -249,3 +259,8 @@ export function removeExtraChannel(form: MachineForm, index: number): MachineFor
 }
 
 export const canAddExtraChannel = (form: MachineForm) => form.extraChannels.length < MAX_EXTRA_CHANNELS;
+
+// Editing starts from the loaded machine; a catalogue machine saved without extra channels shows its model's.
+export function formFromRow(row: MachineRow): MachineForm {
+  return machineFromRow(row, (brand, model) => getCatalogModel(brand, model)?.extraChannels);
+}

@@ -2,7 +2,7 @@
 // each answering with the text the screens show. Logging a failed load is the caller's.
 import type { PostgrestError, SupabaseClient } from '@supabase/supabase-js';
 import type { MachineRow, MachineRowInput } from './machine-record';
-import { MACHINE_REGISTERED_EVENT, MACHINE_TEXTS } from './machine-texts';
+import { MACHINE_REGISTERED_EVENT, type MachineTexts } from './machine-texts';
 import { quickAddedText, type QuickAddRow } from './quick-add';
 
 const TABLE = 'roaster_machines';
@@ -35,6 +35,7 @@ export interface RegisterContext {
   // Whether the user had no machine before this one.
   first: boolean;
   track: TrackFunnel;
+  texts: MachineTexts;
 }
 
 // The machine dialog's insert.
@@ -45,9 +46,9 @@ export async function registerMachine(
   context: RegisterContext,
 ): Promise<SaveResult> {
   const { data, error } = await insertRow(client, userId, row);
-  if (error) return { ok: false, text: MACHINE_TEXTS.registerFailed(error.message, error.code) };
+  if (error) return { ok: false, text: context.texts.registerFailed(error.message, error.code) };
   void context.track(MACHINE_REGISTERED_EVENT, { first: context.first });
-  return { ok: true, row: data as MachineRow, text: MACHINE_TEXTS.registered };
+  return { ok: true, row: data as MachineRow, text: context.texts.registered };
 }
 
 // The quick-add dialog's insert; the new machine becomes the selected one (the caller's part).
@@ -58,9 +59,9 @@ export async function quickAddMachine(
   context: RegisterContext,
 ): Promise<SaveResult> {
   const { data, error } = await insertRow(client, userId, row);
-  if (error) return { ok: false, text: MACHINE_TEXTS.quickAddFailed(error.message, error.code) };
+  if (error) return { ok: false, text: context.texts.quickAddFailed(error.message, error.code) };
   void context.track(MACHINE_REGISTERED_EVENT, { first: context.first });
-  return { ok: true, row: data as MachineRow, text: quickAddedText(row.preset, row.name) };
+  return { ok: true, row: data as MachineRow, text: quickAddedText(context.texts, row.preset, row.name) };
 }
 
 // A row gone or not the user's comes back as the service's "no row" error, shown like any other failure.
@@ -69,14 +70,20 @@ export async function updateMachine(
   userId: string,
   id: string,
   row: MachineRowInput,
+  texts: MachineTexts,
 ): Promise<SaveResult> {
   const { data, error } = await client.from(TABLE).update(writable(row)).eq('id', id).eq('user_id', userId).select('*').single();
-  if (error) return { ok: false, text: MACHINE_TEXTS.updateFailed(error.message, error.code) };
-  return { ok: true, row: data as MachineRow, text: MACHINE_TEXTS.updated };
+  if (error) return { ok: false, text: texts.updateFailed(error.message, error.code) };
+  return { ok: true, row: data as MachineRow, text: texts.updated };
 }
 
-export async function deleteMachine(client: SupabaseClient, userId: string, id: string): Promise<DeleteResult> {
+export async function deleteMachine(
+  client: SupabaseClient,
+  userId: string,
+  id: string,
+  texts: MachineTexts,
+): Promise<DeleteResult> {
   const { data, error } = await client.from(TABLE).delete().eq('id', id).eq('user_id', userId).select('id');
-  if (error) return { ok: false, text: MACHINE_TEXTS.deleteFailed(error.message, error.code) };
-  return data && data.length > 0 ? { ok: true } : { ok: false, text: MACHINE_TEXTS.deleteRefused };
+  if (error) return { ok: false, text: texts.deleteFailed(error.message, error.code) };
+  return data && data.length > 0 ? { ok: true } : { ok: false, text: texts.deleteRefused };
 }

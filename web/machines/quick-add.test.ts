@@ -1,16 +1,20 @@
 import { describe, expect, it } from 'vitest';
-import { MACHINE_TEXTS } from './machine-texts';
+import { machineTexts } from './machine-texts';
 import { quickAddedText, quickAddNameProblem, quickAddRow } from './quick-add';
+
+const ko = machineTexts('ko');
+const REQUIRED = '로스터 이름을 입력해주세요.';
+const TAKEN = '같은 이름의 로스터가 이미 있습니다. 다른 이름을 사용해주세요.';
 
 describe('quickAddNameProblem', () => {
   it.each([
-    ['', MACHINE_TEXTS.nameRequired],
-    ['   ', MACHINE_TEXTS.nameRequired],
-    [' main roaster ', MACHINE_TEXTS.nameTaken],
-    ['MAIN ROASTER', MACHINE_TEXTS.nameTaken],
+    ['', REQUIRED],
+    ['   ', REQUIRED],
+    [' main roaster ', TAKEN],
+    ['MAIN ROASTER', TAKEN],
     ['Main roaster 2', null],
   ])('%j', (name, problem) => {
-    expect(quickAddNameProblem(name, ['Main Roaster', 'Sample'])).toBe(problem);
+    expect(quickAddNameProblem(ko, name, ['Main Roaster', 'Sample'])).toBe(problem);
   });
 });
 
@@ -77,6 +81,10 @@ describe('quickAddedText', () => {
     ['autonics', "''Sim'' 로스터가 등록됐어요. 아래 연결 버튼을 눌러 로스팅을 시작해보세요."],
     ['phidget', "''Sim'' 로스터가 등록됐어요. 아래 연결 버튼을 눌러 로스팅을 시작해보세요."],
   ] as const)('%s', (preset, text) => {
-    expect(quickAddedText(preset, 'Sim')).toBe(text);
+    expect(quickAddedText(ko, preset, 'Sim')).toBe(text);
+  });
+
+  it('speaks the English edition from the same catalogue', () => {
+    expect(quickAddedText(machineTexts('en'), 'autonics', 'Sim')).toBe("''Sim'' was registered. Press the connect button below to start roasting.");
   });
 });

@@ -3,7 +3,7 @@
 import type { ChannelSettings, MachineParity, MachineRowInput, PhidgetSettings, PresetValue } from './machine-record';
 import { defaultPhidgetSettings } from './machine-record';
 import { getPresetConfig, type PresetChannel, type PresetControl, type RoasterPreset } from './presets';
-import { MACHINE_TEXTS } from './machine-texts';
+import type { MachineTexts } from './machine-texts';
 
 export interface QuickAddRegister {
   slaveId: number;
@@ -33,9 +33,9 @@ export type QuickAddRow = Partial<MachineRowInput> & Pick<MachineRowInput, 'name
 
 const normalised = (name: string) => name.trim().toLowerCase();
 
-export function quickAddNameProblem(name: string, otherNames: readonly string[]): string | null {
-  if (!name.trim()) return MACHINE_TEXTS.nameRequired;
-  return otherNames.some((n) => normalised(n) === normalised(name)) ? MACHINE_TEXTS.nameTaken : null;
+export function quickAddNameProblem(texts: MachineTexts, name: string, otherNames: readonly string[]): string | null {
+  if (!name.trim()) return texts.nameRequired;
+  return otherNames.some((n) => normalised(n) === normalised(name)) ? texts.nameTaken : null;
 }
 
 const settingsOf = ({ slaveId, functionCode, address, dataType, scaleFactor }: PresetChannel): ChannelSettings => ({
@@ -105,6 +105,6 @@ export function quickAddRow(input: QuickAddInput): QuickAddRow {
   return presetRow({ ...input, name }, getPresetConfig(input.preset)!);
 }
 
-export function quickAddedText(preset: PresetValue, name: string): string {
-  return preset === 'simulation' ? MACHINE_TEXTS.quickAddedSimulation(name) : MACHINE_TEXTS.quickAdded(name);
+export function quickAddedText(texts: MachineTexts, preset: PresetValue, name: string): string {
+  return preset === 'simulation' ? texts.quickAddedSimulation(name) : texts.quickAdded(name);
 }

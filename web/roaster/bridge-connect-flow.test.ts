@@ -83,15 +83,15 @@ afterEach(() => vi.useRealTimers());
 
 describe('bridge not reachable', () => {
   it.each([
-    ['desktop application', { isDesktopApp: true }, BRIDGE_FLOW_TEXTS.embeddedStarting, 7],
-    ['Safari or Firefox over https', { blockedBrowser: true }, BRIDGE_FLOW_TEXTS.blockedBrowser, 1],
-    ['other browsers', {}, BRIDGE_FLOW_TEXTS.notRunning, 1],
-  ])('%s', async (_name, overrides, text, probes) => {
+    ['desktop application', { isDesktopApp: true }, BRIDGE_FLOW_TEXTS.embeddedStarting, 7, 'bridge-starting'],
+    ['Safari or Firefox over https', { blockedBrowser: true }, BRIDGE_FLOW_TEXTS.blockedBrowser, 1, 'bridge-blocked'],
+    ['other browsers', {}, BRIDGE_FLOW_TEXTS.notRunning, 1, 'bridge-not-running'],
+  ])('%s', async (_name, overrides, text, probes, failure) => {
     bridgeAnswers(false);
     const flow = connectNetworkRoaster(deps(overrides), TARGET);
     await vi.advanceTimersByTimeAsync(10_000);
     const session = await flow;
-    expect(session.ok).toBe(false);
+    expect(session).toMatchObject({ ok: false, failure });
     expect(notices).toEqual([['error', text]]);
     expect(factory.sockets).toHaveLength(probes);
   });
@@ -152,17 +152,18 @@ describe('bridge reachable', () => {
     const flow = connectNetworkRoaster(deps(), TARGET);
     await vi.advanceTimersByTimeAsync(0);
     factory.last().receive({ type: 'error', message: 'connect EHOSTUNREACH 192.168.0.2:3000' });
-    expect((await flow).ok).toBe(false);
-    expect(notices).toEqual([
-      ['error', '로스터에 연결할 수 없습니다 (192.168.0.2:3000) — 네트워크에서 로스터를 찾지 못했어요. 전원·IP·같은 공유기 여부를 확인하세요.'],
-    ]);
+    const text = '로스터에 연결할 수 없습니다 (192.168.0.2:3000) — 네트워크에서 로스터를 찾지 못했어요. 전원·IP·같은 공유기 여부를 확인하세요.';
+    expect(await flow).toMatchObject({ ok: false, failure: 'roaster', message: text });
+    expect(notices).toEqual([['error', text]]);
   });
 
   it('the live screen gives up after 12 s; the dashboard keeps waiting', async () => {
     bridgeAnswers(true);
     const live = connectNetworkRoaster(deps({ screen: 'live' }), TARGET);
     await vi.advanceTimersByTimeAsync(12_000);
-    expect((await live).ok).toBe(false);
+    const given = await live;
+    expect(given).toMatchObject({ ok: false, failure: 'roaster' });
+    expect(given).not.toHaveProperty('message');
     expect(notices).toEqual([['error', '로스터 연결 중 오류가 발생했습니다.']]);
 
     notices = [];

@@ -56,9 +56,20 @@ export interface NetworkRoasterFlowDeps {
   ui: NetworkRoasterUi;
 }
 
+// Which step failed, for callers that show their own texts.
+export type NetworkRoasterFailure =
+  | 'bridge-starting'
+  | 'bridge-blocked'
+  | 'bridge-not-running'
+  | 'bridge-connect-failed'
+  | 'roaster';
+
 export interface NetworkRoasterSession {
   // Whether the roaster answered "connected".
   ok: boolean;
+  failure?: NetworkRoasterFailure;
+  // The bridge's own text for a failed roaster connection, when it sent one.
+  message?: string;
   // Removes the flow's listeners (the screen calls it when it is left or disconnects).
   stop(): void;
 }
@@ -94,9 +105,11 @@ async function probeBridge(deps: NetworkRoasterFlowDeps): Promise<boolean> {
   return false;
 }
 
-function unavailableText(deps: NetworkRoasterFlowDeps): string {
-  if (deps.isDesktopApp) return BRIDGE_FLOW_TEXTS.embeddedStarting;
-  return deps.blockedBrowser ? BRIDGE_FLOW_TEXTS.blockedBrowser : BRIDGE_FLOW_TEXTS.notRunning;
+function unavailable(deps: NetworkRoasterFlowDeps): { failure: NetworkRoasterFailure; text: string } {
+  if (deps.isDesktopApp) return { failure: 'bridge-starting', text: BRIDGE_FLOW_TEXTS.embeddedStarting };
+  return deps.blockedBrowser
+    ? { failure: 'bridge-blocked', text: BRIDGE_FLOW_TEXTS.blockedBrowser }
+    : { failure: 'bridge-not-running', text: BRIDGE_FLOW_TEXTS.notRunning };
 }
 
 function listen(deps: NetworkRoasterFlowDeps, target: NetworkRoasterTarget): Array<() => void> {
@@ -147,10 +160,11 @@ export async function connectNetworkRoaster(
   deps: NetworkRoasterFlowDeps,
   target: NetworkRoasterTarget,
 ): Promise<NetworkRoasterSession> {
-  const idle: NetworkRoasterSession = { ok: false, stop: () => undefined };
+  const idle = (failure: NetworkRoasterFailure): NetworkRoasterSession => ({ ok: false, failure, stop: () => undefined });
   if (!(await probeBridge(deps))) {
-    deps.ui.notify('error', unavailableText(deps));
-    return idle;
+    const { failure, text } = unavailable(deps);
+    deps.ui.notify('error', text);
+    return idle(failure);
   }
   const outcome = await deps.diagnostics.connectWithDiagnostics(
     { path: 'bridge', brand: target.brand, model: target.model },
@@ -158,7 +172,7 @@ export async function connectNetworkRoaster(
   );
   if (!outcome.ok) {
     deps.ui.notify('error', deps.blockedBrowser ? BRIDGE_FLOW_TEXTS.blockedBrowser : BRIDGE_FLOW_TEXTS.cannotConnect);
-    return idle;
+    return idle(deps.blockedBrowser ? 'bridge-blocked' : 'bridge-connect-failed');
   }
   const subscriptions = listen(deps, target);
   const stop = () => subscriptions.splice(0).forEach((unsubscribe) => unsubscribe());
@@ -168,8 +182,8 @@ export async function connectNetworkRoaster(
   if (ok) {
     deps.ui.markConnected();
     deps.ui.notify('success', BRIDGE_FLOW_TEXTS.connected);
-  } else {
-    deps.ui.notify('error', message || BRIDGE_FLOW_TEXTS.connectFailed);
+    return { ok, stop };
   }
-  return { ok, stop };
+  deps.ui.notify('error', message || BRIDGE_FLOW_TEXTS.connectFailed);
+  return { ok, failure: 'roaster', ...(message ? { message } : {}), stop };
 }
