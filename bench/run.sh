@@ -7,7 +7,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export CREMA_BUILD_DIR=${CREMA_BUILD_DIR:-$here/../build}
 bin=$CREMA_BUILD_DIR/bin
-all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin realtime engine_tick cremadelta_step)
+all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin realtime engine_tick cremadelta_step save_soak live_chart)
 
 run_one() {
   case $1 in
@@ -20,6 +20,8 @@ run_one() {
     rest) "$here/cloud/run.sh" ;;
     signin) "$here/accounts/run.sh" ;;
     realtime) "$here/realtime/run.sh" ;;
+    save_soak) "$here/save_soak/run.sh" ;;
+    live_chart) "$here/live_chart/run.sh" ;;
     *)
       echo "bench: unknown benchmark '$1' (known: ${all[*]})" >&2
       return 2

@@ -11,7 +11,9 @@ import { LoginPage } from './accounts/LoginPage';
 import { ResetPasswordPage } from './accounts/ResetPasswordPage';
 import { SignupPage } from './accounts/SignupPage';
 import { BleTestPage } from './ble-test/BleTestPage';
+import { LiveChartHarnessPage } from './dev/live-chart/LiveChartHarnessPage';
 import { MachineDialogsPage } from './dev/machines/MachineDialogsPage';
+import { RoastSaveHarnessPage } from './dev/roast-save/RoastSaveHarnessPage';
 import { RoasterBenchPage } from './dev/RoasterBenchPage';
 import { InventoryPage } from './factory/InventoryPage';
 import { LocaleHome } from './LocaleHome';
@@ -32,10 +34,12 @@ export function App() {
           </Route>
           <Route path="auth/reset-password" element={<ResetPasswordPage />} />
           <Route path="dev/roaster" element={<RoasterBenchPage />} />
+          <Route path="dev/live-chart" element={<LiveChartHarnessPage />} />
           <Route path="ble-test" element={<BleTestPage />} />
           <Route element={<SignedInFrame />}>
             <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
             <Route path="dev/machines" element={<MachineDialogsPage />} />
+            <Route path="dev/roast-save" element={<RoastSaveHarnessPage />} />
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />
             <Route path="factory/inventory" element={<ErrorBoundary area="roasting"><InventoryPage /></ErrorBoundary>} />
           </Route>

@@ -9,6 +9,8 @@ export const PAGE_ROUTES = [
   '/factory/inventory',
   '/dev/roaster',
   '/dev/machines',
+  '/dev/roast-save',
+  '/dev/live-chart',
   '/ble-test',
 ] as const;
 

@@ -51,6 +51,15 @@ export function replaceQueue(storage: KeyValueStore, payloads: readonly RoastLog
   else storage.setItem(OFFLINE_QUEUE_KEY, JSON.stringify(payloads));
 }
 
+// What a synchronisation leaves queued: the entries it could not store, then whatever was saved to the queue
+// while it was on its way, which a plain rewrite of the queue would drop.
+export function settleQueue(storage: KeyValueStore, sent: readonly RoastLogPayload[], failed: readonly RoastLogPayload[]): void {
+  const key = (payload: RoastLogPayload) => payload.client_uuid ?? JSON.stringify(payload);
+  const sentKeys = new Set(sent.map(key));
+  const arrived = readQueue(storage).filter((payload) => !sentKeys.has(key(payload)));
+  replaceQueue(storage, [...failed, ...arrived]);
+}
+
 // Taken only when no other window holds a lock younger than SYNC_LOCK_MS; a crashed window's lock expires.
 export function takeSyncLock(storage: KeyValueStore, nowMs: number): boolean {
   const held = Number(storage.getItem(SYNC_LOCK_KEY));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { OFFLINE_QUEUE_KEY, readQueue, SYNC_LOCK_KEY } from './offline-queue';
+import { appendToQueue, OFFLINE_QUEUE_KEY, readQueue, SYNC_LOCK_KEY } from './offline-queue';
 import { createOfflineSync } from './offline-sync';
 import { normalizePayload, type RoastLogPayload } from './payload';
 import { fakeCloud, type Answer } from './testing/fake-cloud';
@@ -62,6 +62,30 @@ describe('offline synchronisation', () => {
     expect(await windows[1].sync()).toEqual({ kind: 'noData', text: t('sync.noData') });
   });
 
+  it('synchronises once when two windows whose storage has not seen the other lock share the browser lock', async () => {
+    const stored: RoastLogPayload[] = [];
+    const cloud = fakeCloud(syncProcedure(stored));
+    let held = false;
+    const exclusive = async <T>(work: () => Promise<T>): Promise<T | null> => {
+      if (held) return null;
+      held = true;
+      try {
+        return await work();
+      } finally {
+        held = false;
+      }
+    };
+    const windows = [0, 1].map(() => {
+      const storage = new FakeStorage();
+      queued(storage, [roast('only', 1000)]);
+      return createOfflineSync({ client: cloud.client, storage, nowMs: () => 50_000, t, exclusive });
+    });
+    const reports = await Promise.all(windows.map((window) => window.sync()));
+    expect(reports.map((report) => report.kind).sort()).toEqual(['done', 'skipped']);
+    expect(cloud.calls).toHaveLength(1);
+    expect(stored).toHaveLength(1);
+  });
+
   it.each([
     ['held 29.999 s ago', 29_999, 'skipped'],
     ['left 30 s ago by a window that went away', 30_000, 'done'],
@@ -82,5 +106,23 @@ describe('offline synchronisation', () => {
     expect(report).toEqual({ kind: 'error', text: t('sync.errorTitle', { error: 'connection reset' }) });
     expect(readQueue(storage)).toEqual(logs);
     expect(storage.getItem(SYNC_LOCK_KEY)).toBeNull();
+  });
+
+  it('keeps a roast queued while the synchronisation was on its way', async () => {
+    const storage = new FakeStorage();
+    const bad = roast('bad', -5);
+    queued(storage, [roast('first', 1000), bad]);
+    const late = roast('late', 700);
+    const stored: RoastLogPayload[] = [];
+    const answer = syncProcedure(stored);
+    const cloud = fakeCloud(async (name, args) => {
+      // Another save lands in the queue after the queue was read and sent.
+      appendToQueue(storage, late);
+      return answer(name, args);
+    });
+    const report = await createOfflineSync({ client: cloud.client, storage, nowMs: () => 1, t }).sync();
+    expect(report).toMatchObject({ kind: 'done', successCount: 1, failedCount: 1 });
+    expect(stored.map((log) => log.log_name)).toEqual(['first']);
+    expect(readQueue(storage)).toEqual([bad, late]);
   });
 });

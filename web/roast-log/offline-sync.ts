@@ -6,7 +6,7 @@ import type { KeyValueStore } from '../frame/storage';
 import { moveRoastStock } from '../inventory/coffee-stock';
 import { gramsToKg2 } from './amounts';
 import { isMissingProcedure, isUniqueViolation, withCode } from './cloud-errors';
-import { readQueue, releaseSyncLock, replaceQueue, takeSyncLock } from './offline-queue';
+import { readQueue, releaseSyncLock, replaceQueue, settleQueue, takeSyncLock } from './offline-queue';
 import { normalizePayload, type RoastLogPayload } from './payload';
 import type { Translate } from './translate';
 
@@ -17,7 +17,12 @@ export interface OfflineSyncDeps {
   t: Translate;
   wait?: (ms: number) => Promise<void>;
   log?: (line: string) => void;
+  // Runs `work` only while no other window of the origin synchronises, else answers null: a browser keeps each
+  // window's local storage in its own process, so the storage lock alone can let two windows through together.
+  exclusive?: Exclusive;
 }
+
+export type Exclusive = <T>(work: () => Promise<T>) => Promise<T | null>;
 
 export type SyncReport =
   | { kind: 'skipped' }
@@ -36,6 +41,7 @@ interface Outcome {
   stockFailures: number;
 }
 
+const now: Exclusive = (work) => work();
 const sleep = (ms: number) => new Promise<void>((done) => setTimeout(done, ms));
 
 export function createOfflineSync(deps: OfflineSyncDeps) {
@@ -43,15 +49,22 @@ export function createOfflineSync(deps: OfflineSyncDeps) {
 
   async function sync(): Promise<SyncReport> {
     if (running) return { kind: 'skipped' };
+    running = true;
+    try {
+      return (await (deps.exclusive ?? now)(locked)) ?? { kind: 'skipped' };
+    } finally {
+      running = false;
+    }
+  }
+
+  async function locked(): Promise<SyncReport> {
     // Checked and written before the first await, so two windows on one storage cannot both pass.
     if (!takeSyncLock(deps.storage, deps.nowMs())) return { kind: 'skipped' };
-    running = true;
     try {
       return await run();
     } catch (error) {
       return { kind: 'error', text: deps.t('sync.errorTitle', { error: (error as Error).message }) };
     } finally {
-      running = false;
       releaseSyncLock(deps.storage);
     }
   }
@@ -67,7 +80,7 @@ export function createOfflineSync(deps: OfflineSyncDeps) {
     if (isMissingProcedure(error)) outcome = await storeOneByOne(queue);
     else if (error) return { kind: 'error', text: deps.t('sync.errorTitle', { error: error.message }) };
     else outcome = procedureOutcome(data);
-    replaceQueue(deps.storage, outcome.failed.map((failure) => failure.log));
+    settleQueue(deps.storage, queue, outcome.failed.map((failure) => failure.log));
     return report(outcome);
   }
 

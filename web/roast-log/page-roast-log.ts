@@ -4,8 +4,8 @@ import { backUpSavedRoast } from '../backup/local-backup';
 import { createClient } from '../frame/cloud';
 import type { Locale } from '../frame/locale';
 import { guardedLocalStorage } from '../frame/storage';
-import { discardUnreadableQueue } from './offline-queue';
-import { createOfflineSync, type OfflineSync } from './offline-sync';
+import { discardUnreadableQueue, SYNC_LOCK_KEY } from './offline-queue';
+import { createOfflineSync, type Exclusive, type OfflineSync } from './offline-sync';
 import { createRoastSaver, type RoastSaveDeps, type RoastSaver } from './save-roast';
 import { roastLogTexts } from './translate';
 
@@ -33,6 +33,14 @@ export function pageRoastLog(locale: Locale, overrides: Partial<RoastSaveDeps> =
     log,
     ...overrides,
   });
-  const offlineSync = createOfflineSync({ client, storage, nowMs: () => Date.now(), t, log });
+  const offlineSync = createOfflineSync({ client, storage, nowMs: () => Date.now(), t, log, exclusive: webLock() });
   return { saver, offlineSync };
+}
+
+// The browser's own cross-window lock where it has one.
+function webLock(): Exclusive | undefined {
+  const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
+  if (!locks) return undefined;
+  return async <T>(work: () => Promise<T>): Promise<T | null> =>
+    locks.request(SYNC_LOCK_KEY, { ifAvailable: true }, (lock) => (lock ? work() : null));
 }

@@ -1,0 +1,14 @@
+export * from './axis-extension';
+export * from './chart-geometry';
+export * from './chart-hits';
+export * from './chart-renderer';
+export * from './chart-scene';
+export * from './control-flags';
+export * from './display-decimation';
+export * from './event-chips';
+export * from './graph-settings';
+export { CurveLegend, type CurveLegendProps } from './CurveLegend';
+export { GraphSettingsPanel, type GraphSettingsPanelProps, type PageOnlySettings } from './GraphSettingsPanel';
+export { LiveChart, type ChartMenuRequest, type LiveChartProps } from './LiveChart';
+export { SecondaryChart, type SecondaryChartProps } from './SecondaryChart';
+export { cloudGraphSettings, useGraphSettings, type GraphSettingsState } from './use-graph-settings';
