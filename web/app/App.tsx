@@ -18,6 +18,7 @@ import { RoasterBenchPage } from './dev/RoasterBenchPage';
 import { InventoryPage } from './factory/InventoryPage';
 import { LocaleHome } from './LocaleHome';
 import { MyPage } from './mypage/MyPage';
+import { NewLogPage } from './roasting/NewLogPage';
 import { RoastingPage } from './RoastingPage';
 import { RootPage } from './RootPage';
 
@@ -38,6 +39,7 @@ export function App() {
           <Route path="ble-test" element={<BleTestPage />} />
           <Route element={<SignedInFrame />}>
             <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
+            <Route path="roasting/new-log" element={<ErrorBoundary area="roasting"><NewLogPage /></ErrorBoundary>} />
             <Route path="dev/machines" element={<MachineDialogsPage />} />
             <Route path="dev/roast-save" element={<RoastSaveHarnessPage />} />
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />

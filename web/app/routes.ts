@@ -5,6 +5,7 @@ export const PAGE_ROUTES = [
   '/forgot-password',
   '/auth/reset-password',
   '/roasting',
+  '/roasting/new-log',
   '/mypage',
   '/factory/inventory',
   '/dev/roaster',

@@ -1,0 +1,80 @@
+// The live figures under the header: roast time, BT and ET with their rates and trends, the cremaDelta chip,
+// the control values with bars, and the extra channels.
+import { useLocale, useT } from '../../frame/i18n';
+import { chipText } from '../../roasting/crema-delta/chip-text';
+import type { CremaDeltaSnapshot } from '../../roasting/crema-delta/crema-delta-indicator';
+import { formatRoastTime } from '../../roasting/events/phase-metrics';
+import { barFill, type ControlRanges } from '../../roasting/live/controls';
+import type { RoastSessionState } from '../../roasting/session/roast-session';
+import type { RorTrend } from '../../roasting/types';
+
+const TREND_ARROW: Record<RorTrend, string> = { rising: '↑', falling: '↓', stable: '→' };
+const TREND_COLOR: Record<RorTrend, string | undefined> = { rising: '#22c55e', falling: '#EF5B54', stable: undefined };
+
+function TempCard(props: { name: string; value: number; ror: number; trend: RorTrend; seconds: number; unit: string }) {
+  const { name, value, ror, trend, seconds, unit } = props;
+  return (
+    <div className="stat-card" data-testid={`stat-${name.toLowerCase()}`}>
+      <div className="stat-card__label">{name}</div>
+      <div className="stat-card__value">{value > 0 ? `${value.toFixed(1)}°C` : '-'}</div>
+      <div className="stat-card__ror">
+        {ror >= 0 ? '▲' : '▼'} {ror >= 0 ? '+' : '−'}
+        {Math.abs(ror).toFixed(1)} {unit}{' '}
+        <span style={{ color: TREND_COLOR[trend] }}>
+          {TREND_ARROW[trend]} {Math.floor(seconds)}s
+        </span>
+      </div>
+    </div>
+  );
+}
+
+function ControlBar({ name, value, range }: { name: string; value: number | null; range: { min: number; max: number } }) {
+  return (
+    <div className="control-bar">
+      <span className="control-bar__label">{name}</span>
+      <span className="control-bar__value">{value === null ? '-' : Math.round(value)}</span>
+      <span className="control-bar__track">
+        <span className="control-bar__fill" style={{ width: `${barFill(value, range) * 100}%` }} />
+      </span>
+    </div>
+  );
+}
+
+export function StatsStrip({ state, crema, ranges }: { state: RoastSessionState; crema: CremaDeltaSnapshot; ranges: ControlRanges }) {
+  const t = useT();
+  const locale = useLocale();
+  const preheating = state.monitoring && !state.charged;
+  const rorUnit = locale === 'ko' ? '°/분' : '°/min';
+  const chip = chipText(crema.result);
+  return (
+    <section className="stats-strip">
+      <div className="stat-card" data-testid="roast-time">
+        <div className="stat-card__label">{t(preheating ? 'roastingLog.status.preheating' : 'roastingLog.status.roastingTime')}</div>
+        <div className="stat-card__value">{formatRoastTime(state.elapsedSeconds)}</div>
+      </div>
+      <TempCard name="BT" value={state.bt} ror={state.btRor} trend={state.btRorTrend} seconds={state.btRorTrendDuration} unit={rorUnit} />
+      <TempCard name="ET" value={state.et} ror={state.etRor} trend={state.etRorTrend} seconds={state.etRorTrendDuration} unit={rorUnit} />
+      <div className="crema-chip" title={chip.hover}>
+        <span className="crema-chip__dot" style={{ background: chip.dotColor }} />
+        {chip.snowflake && '❄ '}
+        {t(chip.labelKey)}
+        {chip.stallSuffix}
+        {chip.intensity && ` · ${chip.intensity}`}
+        {chip.delta}
+      </div>
+      <div className="control-bars">
+        <ControlBar name={t('roastingLog.stats.power')} value={state.gas} range={ranges.gas} />
+        <ControlBar name={t('roastingLog.stats.air')} value={state.airflow} range={ranges.airflow} />
+        <ControlBar name={t('roastingLog.stats.drum')} value={state.drumSpeed} range={ranges.drumSpeed} />
+      </div>
+      {state.extras.map((extra) => (
+        <div className="stat-card stat-card--small" key={extra.key}>
+          <div className="stat-card__label">{extra.label}</div>
+          <div className="stat-card__value">
+            {extra.value.toFixed(1)} {extra.unit}
+          </div>
+        </div>
+      ))}
+    </section>
+  );
+}

@@ -1,0 +1,33 @@
+// Parts of the live screen that need more than a test page can give (canvas drawing), mounted through these
+// slots: the page passes the real ones, tests leave them empty and an empty slot draws nothing.
+import type { ReactNode } from 'react';
+import type { GraphSettingsCloud } from '../../roasting/chart/graph-settings';
+import type { LiveRoast } from '../../roasting/live/live-roast';
+import type { AirflowPoint } from '../../roasting/live/airflow-timeline';
+
+export interface ChartContextMenuRequest {
+  // Roast seconds under the pointer, and where the menu opens (pixels from the chart box's top left).
+  time: number;
+  x: number;
+  y: number;
+  // The chart's time axis, when it knows it better than the defaults.
+  axis?: { minTime: number; maxTime: number };
+}
+
+export interface ChartSlotProps {
+  live: LiveRoast;
+  // Where the chart settings are kept for the signed-in user.
+  cloud: GraphSettingsCloud | null;
+  airflow: readonly AirflowPoint[];
+  secondaryChart: boolean;
+  settingsOpen: boolean;
+  onContextMenu: (request: ChartContextMenuRequest) => void;
+  // An event line or chip was clicked: open that event in the events tab.
+  onEventClick: (index: number) => void;
+}
+
+export interface LiveSlots {
+  // The chart settings panel, legend, main and secondary charts; canvas drawing needs a real browser.
+  chart?: (props: ChartSlotProps) => ReactNode;
+}
+
