@@ -43,7 +43,8 @@ export default defineConfig({
   build: {
     outDir: process.env.CREMA_SITE_DIR ?? '../build/site',
     emptyOutDir: true,
-    // The entry carries React, the cloud client and both catalogues on purpose: every page needs them at once.
-    chunkSizeWarningLimit: 800,
+    // The entry carries React, the cloud client and both catalogues on purpose: every page needs them at once. The
+    // Phidget library (about 940 kB) is its own chunk, loaded only when a Phidget machine connects.
+    chunkSizeWarningLimit: 1000,
   },
 });
