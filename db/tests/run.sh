@@ -169,6 +169,36 @@ select 'C-5', count(*) from public.adjust_coffee_stock('$coffee', 'green_stock',
   fi
 }
 
+# Two windows synchronising the same queued roast at once: the first holds its insert open for a second while the
+# second arrives; both must report it synchronised, and it is stored once.
+check_concurrent_sync_of_one_roast() {
+  local user=00000000-0000-0000-0000-00000000ab01 session answers rows
+  sql crema_test -c "insert into auth.users (id, email) values ('$user', 'sync-race@test.local')" >/dev/null
+  session="set role authenticated;
+select set_config('request.jwt.claims', '{\"sub\":\"$user\",\"role\":\"authenticated\"}', false) is null;"
+  local call="select public.sync_offline_roasting_logs('[{\"log_name\": \"race\", \"client_uuid\": \"sync-race-1\"}]')
+  ->> 'failed_count';"
+  local psql=("$PG_BIN/psql" -X -q -tA -v ON_ERROR_STOP=0 -h "$CLUSTER" -p "$PORT" -U postgres -d crema_test)
+  "${psql[@]}" <<<"$session
+begin;
+$call
+select pg_sleep(1.5) is null;
+commit;" >"$WORK/sync-a.out" 2>&1 &
+  local pid_a=$!
+  sleep 0.5
+  "${psql[@]}" <<<"$session
+$call" >"$WORK/sync-b.out" 2>&1
+  wait "$pid_a"
+  answers=$(grep -hx '[0-9]*' "$WORK/sync-a.out" "$WORK/sync-b.out" | tr '\n' ' ')
+  rows=$(sql crema_test -tA -c "select count(*) from public.roasting_logs where client_uuid = 'sync-race-1'")
+  sql crema_test -c "delete from auth.users where id = '$user'" >/dev/null
+  if [[ $answers == "0 0 " && $rows == 1 ]]; then
+    report concurrent_sync_of_one_roast_stores_it_once ""
+  else
+    report concurrent_sync_of_one_roast_stores_it_once "failed counts '$answers', rows $rows"
+  fi
+}
+
 run_case() {
   local file=$1 name out
   name=$(basename "$file" .sql)
@@ -201,6 +231,7 @@ main() {
   check_migrate_twice || finish
   check_migrate_stops_on_error
   check_concurrent_stock_changes
+  check_concurrent_sync_of_one_roast
   sql crema_test -f "$HERE/helpers.sql" >/dev/null
   local file
   for file in "$HERE"/cases/*.sql; do
