@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { useSearchParams } from 'react-router';
 import { useT } from '../../../frame/i18n';
+import { emptyPhaseData } from '../../../roasting/events/event-list';
 import { useRoastEvents } from '../../../roasting/events/use-roast-events';
 import type { RoastEvents } from '../../../roasting/events/roast-events';
 import { DEFAULT_SESSION_SETTINGS } from '../../../roasting/session/settings';
@@ -18,20 +19,7 @@ import { useGraphSettings } from '../../../roasting/chart/use-graph-settings';
 import { installLiveChartDriver, type HarnessSource } from './live-chart-driver';
 import type { SimulatedRoast, SyntheticCurve } from './harness-model';
 
-const EMPTY_PHASE: PhaseData = {
-  chargeTime: null,
-  chargeTemp: null,
-  tpTime: null,
-  tpTemp: null,
-  dryEndTime: null,
-  dryEndTemp: null,
-  firstCrackTime: null,
-  firstCrackTemp: null,
-  secondCrackTime: null,
-  secondCrackTemp: null,
-  dropTime: null,
-  dropTemp: null,
-};
+const EMPTY_PHASE: PhaseData = emptyPhaseData();
 const NO_EVENTS: readonly RoastEvent[] = [];
 
 function scaleFrom(text: string | null): number {
