@@ -512,3 +512,8 @@ export function getBridgeClient(): BridgeClient {
   });
   return shared;
 }
+
+// Asked without creating the client: a page that never used it has no bridge connection.
+export function pageBridgeConnected(): boolean {
+  return shared?.isConnected() ?? false;
+}

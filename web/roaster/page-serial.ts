@@ -53,3 +53,8 @@ export function getSimpleSerial(): SimpleSerial {
   }
   return instance;
 }
+
+// Asked without creating the link: a page that never used it has no serial connection.
+export function pageSerialConnected(): boolean {
+  return instance?.isConnected() ?? false;
+}

@@ -2,6 +2,8 @@
 // time, timers, storage, randomness, the screen wake lock and the connection state of the shared data sources.
 import { realTimers, systemClock, type Clock, type KeyValueStore, type Timers } from '../../roaster/effects';
 import { guardedLocalStorage, readSession, removeSession, writeSession } from '../../frame/storage';
+import { pageBridgeConnected } from '../../roaster/bridge-client';
+import { pageSerialConnected } from '../../roaster/page-serial';
 
 export type { Clock, KeyValueStore, Timers } from '../../roaster/effects';
 
@@ -37,7 +39,9 @@ export const guardedSessionStorage: KeyValueStore = {
 };
 
 const noWakeLock: WakeLock = { request() {}, release() {} };
-const noConnections: SharedConnections = { serialConnected: () => false, bridgeConnected: () => false };
+// The serial manager attaches no source handle of its own, so without these a serial roaster never counts as
+// connected: Prepare and Start stay refused and a lost link opens no gap.
+const pageConnections: SharedConnections = { serialConnected: pageSerialConnected, bridgeConnected: pageBridgeConnected };
 
 export function pageSessionEffects(overrides: Partial<SessionEffects> = {}): SessionEffects {
   return {
@@ -48,7 +52,7 @@ export function pageSessionEffects(overrides: Partial<SessionEffects> = {}): Ses
     random: Math.random,
     uuid: () => crypto.randomUUID(),
     wakeLock: noWakeLock,
-    connections: noConnections,
+    connections: pageConnections,
     log: (message, detail) => console.warn(message, detail),
     ...overrides,
   };
