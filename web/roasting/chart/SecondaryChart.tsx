@@ -3,7 +3,7 @@
 import { useLayoutEffect, useRef, useState } from 'react';
 import { useDarkMode } from '../../frame/use-dark-mode';
 import type { RoastSample } from '../types';
-import { PADDING, ticks } from './chart-geometry';
+import { PADDING, labelledTimeTicks, ticks, type Rect } from './chart-geometry';
 import { FONT, colorsFor } from './chart-scene';
 import { seriesPolylines } from './display-decimation';
 import type { GraphSettings } from './graph-settings';
@@ -84,15 +84,24 @@ export function SecondaryChart({ curve, settings, airUnit, drumUnit, height = 16
     ctx.fillStyle = colors.label;
     ctx.textAlign = 'center';
     ctx.textBaseline = 'top';
+    const minutes = ticks(settings.minTime, settings.maxTime, 60);
     ctx.beginPath();
-    for (const t of ticks(settings.minTime, settings.maxTime, 60)) {
+    for (const t of minutes) {
       ctx.moveTo(Math.round(x(t)) + 0.5, plot.top);
       ctx.lineTo(Math.round(x(t)) + 0.5, plot.bottom);
-      ctx.fillText(formatRoastTime(t), x(t), plot.bottom + 6);
+    }
+    // Quarter lines of the value axes, which share their fractions (0–100 and 0–120).
+    for (const f of [0.25, 0.5, 0.75]) {
+      const y = Math.round(plot.bottom - f * (plot.bottom - plot.top)) + 0.5;
+      ctx.moveTo(plot.left, y);
+      ctx.lineTo(plot.right, y);
     }
     ctx.stroke();
+    const widest = Math.max(0, ...minutes.map((t) => ctx.measureText(formatRoastTime(t)).width));
+    for (const t of labelledTimeTicks(minutes, x(60) - x(0), widest)) ctx.fillText(formatRoastTime(t), x(t), plot.bottom + 6);
     ctx.strokeStyle = colors.axis;
     ctx.strokeRect(plot.left + 0.5, plot.top + 0.5, plot.right - plot.left, plot.bottom - plot.top);
+    drawValueAxes(ctx, plot, series, colors.label);
     let legendX = plot.left;
     ctx.textAlign = 'left';
     ctx.textBaseline = 'middle';
@@ -124,4 +133,24 @@ export function SecondaryChart({ curve, settings, airUnit, drumUnit, height = 16
       <canvas ref={canvas} />
     </div>
   );
+}
+
+// Power and airflow read on the left (0–100), drum speed on the right (0–120) in its colour.
+function drawValueAxes(ctx: CanvasRenderingContext2D, plot: Rect, series: readonly SecondarySeries[], labelColor: string): void {
+  ctx.textBaseline = 'middle';
+  const y = (fraction: number) => plot.bottom - fraction * (plot.bottom - plot.top);
+  const left = series.find((s) => s.max === 100);
+  const drum = series.find((s) => s.key === 'drumSpeed');
+  for (const fraction of [0, 0.5, 1]) {
+    if (left) {
+      ctx.fillStyle = labelColor;
+      ctx.textAlign = 'right';
+      ctx.fillText(String(fraction * left.max), plot.left - 6, y(fraction));
+    }
+    if (drum) {
+      ctx.fillStyle = drum.color;
+      ctx.textAlign = 'left';
+      ctx.fillText(String(fraction * drum.max), plot.right + 6, y(fraction));
+    }
+  }
 }

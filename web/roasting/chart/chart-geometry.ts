@@ -56,14 +56,33 @@ export function ticks(min: number, max: number, step: number): number[] {
 }
 
 export const timeTicks = (s: GraphSettings) => ticks(s.minTime, s.maxTime, 60);
+
+// Every minute keeps its tick and grid line; on a narrow chart only every 2nd, 5th, … minute is labelled, the
+// smallest stride whose labels clear each other. Labelled minutes are multiples of the stride, so 0:00 keeps its label.
+const LABEL_STRIDES = [1, 2, 5, 10, 15, 30, 60];
+export const TIME_LABEL_GAP = 8;
+
+export function timeLabelStride(pxPerMinute: number, labelWidth: number): number {
+  const minutes = (labelWidth + TIME_LABEL_GAP) / Math.max(pxPerMinute, 1e-6);
+  return LABEL_STRIDES.find((k) => k >= minutes) ?? Math.ceil(minutes / 60) * 60;
+}
+
+export function labelledTimeTicks(times: readonly number[], pxPerMinute: number, labelWidth: number): number[] {
+  const stride = timeLabelStride(pxPerMinute, labelWidth);
+  return times.filter((t) => Math.round(t / 60) % stride === 0);
+}
+
 export const tempTicks = (s: GraphSettings) => ticks(s.minTemp, s.maxTemp, 30);
 
-// The RoR axis keeps the chosen spacing until it would crowd more than nine ticks, then takes multiples of it.
+// The RoR axis keeps the chosen spacing until it would crowd more than nine ticks, then takes 2, 5, 10, 20, …
+// times it, so a widened axis reads in round steps rather than in steps of 13 or 16.
 export function rorTicks(s: GraphSettings): number[] {
   const base = Math.max(1, s.rorStepSize);
-  for (let k = 1; ; k++) {
-    const list = ticks(s.minRor, s.maxRor, base * k);
-    if (list.length <= 9) return list;
+  for (let decade = 1; ; decade *= 10) {
+    for (const k of [1, 2, 5]) {
+      const list = ticks(s.minRor, s.maxRor, base * k * decade);
+      if (list.length <= 9) return list;
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 // live Δ line, and the event lines. Redrawn only when one of those changes, never for the curve itself.
 import { bandAxis, bandPoints } from '../crema-delta/band';
 import { formatRoastTime, phaseSegments } from '../events/phase-metrics';
-import { rorTicks, tempTicks, timeTicks, type ChartGeometry } from './chart-geometry';
+import { labelledTimeTicks, rorTicks, tempTicks, timeTicks, type ChartGeometry } from './chart-geometry';
 import { FONT, colorsFor, withAlpha, type ChartScene } from './chart-scene';
 
 export interface Zone {
@@ -93,12 +93,14 @@ function drawZones(ctx: CanvasRenderingContext2D, g: ChartGeometry, scene: Chart
     if (right <= left) continue;
     ctx.fillStyle = zone.preheat ? colors.preheatZone : withAlpha(zone.color, scene.dark ? 0.1 : 0.08);
     ctx.fillRect(left, plot.top, right - left, plot.bottom - plot.top);
-    if (zone.preheat) {
+    ctx.font = FONT;
+    // A word wider than its zone would spill over the axis and the first curve points.
+    if (zone.preheat && ctx.measureText(scene.texts.preheat).width + 8 <= right - left) {
       ctx.fillStyle = colors.preheatText;
-      ctx.font = FONT;
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
-      ctx.fillText(scene.texts.preheat, (left + right) / 2, (plot.top + plot.bottom) / 2);
+      // Near the top: the pre-heat curve runs through the middle of the default temperature range.
+      ctx.fillText(scene.texts.preheat, (left + right) / 2, plot.top + 16);
     }
   }
 }
@@ -128,7 +130,9 @@ function drawGrid(ctx: CanvasRenderingContext2D, g: ChartGeometry, scene: ChartS
   ctx.fillStyle = colors.label;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'top';
-  for (const t of timeTicks(s)) ctx.fillText(formatRoastTime(t), g.x(t), plot.bottom + 6);
+  const minutes = timeTicks(s);
+  const widest = Math.max(0, ...minutes.map((t) => ctx.measureText(formatRoastTime(t)).width));
+  for (const t of labelledTimeTicks(minutes, g.x(60) - g.x(0), widest)) ctx.fillText(formatRoastTime(t), g.x(t), plot.bottom + 6);
   ctx.textAlign = 'right';
   ctx.textBaseline = 'middle';
   for (const v of tempTicks(s)) ctx.fillText(`${v}°`, plot.left - 6, g.yTemp(v));
@@ -136,7 +140,8 @@ function drawGrid(ctx: CanvasRenderingContext2D, g: ChartGeometry, scene: ChartS
   ctx.fillStyle = s.btRorColor;
   for (const v of rorTicks(s)) ctx.fillText(String(v), plot.right + 6, g.yRor(v));
   ctx.textBaseline = 'bottom';
-  ctx.fillText('RoR', plot.right + 6, plot.top - 2);
+  // High enough to clear the label of a tick on the top edge, below the chip row.
+  ctx.fillText('RoR', plot.right + 6, plot.top - 7);
 }
 
 function drawBand(ctx: CanvasRenderingContext2D, g: ChartGeometry, scene: ChartScene): void {
