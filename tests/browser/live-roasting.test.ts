@@ -158,6 +158,7 @@ describe('live roasting screen', () => {
     await page.getByText('자동 저장', { exact: false }).waitFor();
     const snapshot = await page.evaluate(() => JSON.parse(localStorage.getItem('autoSaveRoastingSession') ?? 'null'));
     expect(snapshot).toMatchObject({ isRoasting: true, selectedMachine: machineId });
+    expect(snapshot.elapsedTime).toBeGreaterThan(30);
 
     await page.reload();
     const banner = page.getByTestId('recovery-banner');
@@ -172,7 +173,8 @@ describe('live roasting screen', () => {
     // A recovered roast waits, paused, until the roaster says go on.
     await page.getByRole('button', { name: '재개' }).click();
     const resumedAt = await roastSeconds(page);
-    expect(resumedAt).toBeGreaterThanOrEqual(60);
+    // The clock carries on from the autosaved snapshot, which may be a tick older than what the screen last showed.
+    expect(resumedAt).toBeGreaterThanOrEqual(Math.floor(snapshot.elapsedTime));
     await expect.poll(() => roastSeconds(page)).toBeGreaterThan(resumedAt + 10);
 
     await page.getByRole('button', { name: '종료', exact: true }).click();

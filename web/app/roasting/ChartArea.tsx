@@ -8,7 +8,8 @@ import { CurveLegend, GraphSettingsPanel, LiveChart, SecondaryChart, useGraphSet
 import { controlRanges } from '../../roasting/live/controls';
 import type { ChartSlotProps } from './live-slots';
 
-export function ChartArea({ live, cloud, airflow, secondaryChart, settingsOpen, onContextMenu, onEventClick }: ChartSlotProps) {
+export function ChartArea(props: ChartSlotProps) {
+  const { live, cloud, airflow, secondaryChart, settingsOpen, onContextMenu, onEventClick, notices, overlay } = props;
   const state = useRoastSession(live.session);
   const marks = useRoastEvents(live.events);
   const crema = useCremaDelta(live.crema);
@@ -55,6 +56,7 @@ export function ChartArea({ live, cloud, airflow, secondaryChart, settingsOpen, 
           }}
         />
       )}
+      {notices}
       <CurveLegend
         settings={settings}
         hidden={hidden}
@@ -67,22 +69,25 @@ export function ChartArea({ live, cloud, airflow, secondaryChart, settingsOpen, 
         drumUnit={drumUnit}
         onHoverControl={setHoverControl}
       />
-      <LiveChart
-        view={state}
-        settings={settings}
-        events={marks.events}
-        phase={marks.phase}
-        cremaDelta={crema}
-        hidden={hidden}
-        hoverControl={hoverControl}
-        controlRanges={{ gas: ranges.gas, airflow: ranges.airflow, drum: ranges.drumSpeed }}
-        airflowTimeline={airflow}
-        airUnit={airUnit}
-        drumUnit={drumUnit}
-        connected={state.connected}
-        onEventClick={onEventClick}
-        onContextMenu={(request) => onContextMenu({ ...request, axis: { minTime: settings.minTime, maxTime: settings.maxTime } })}
-      />
+      <div className="chart-card__chart">
+        <LiveChart
+          view={state}
+          settings={settings}
+          events={marks.events}
+          phase={marks.phase}
+          cremaDelta={crema}
+          hidden={hidden}
+          hoverControl={hoverControl}
+          controlRanges={{ gas: ranges.gas, airflow: ranges.airflow, drum: ranges.drumSpeed }}
+          airflowTimeline={airflow}
+          airUnit={airUnit}
+          drumUnit={drumUnit}
+          connected={state.connected}
+          onEventClick={onEventClick}
+          onContextMenu={(request) => onContextMenu({ ...request, axis: { minTime: settings.minTime, maxTime: settings.maxTime } })}
+        />
+        {overlay}
+      </div>
       {secondaryChart && <SecondaryChart curve={state.curve} settings={settings} airUnit={airUnit} drumUnit={drumUnit} />}
     </>
   );

@@ -1,8 +1,9 @@
 // The chart card: network and queue notices, connection trouble with the way into manual entry, the manual
 // entry row, the cremaDelta band notice, the chart itself (a slot) and the connection-loss pill over it.
 import { useState, type ReactNode } from 'react';
-import { LocaleLink, useT } from '../../frame/i18n';
+import { LocaleLink, RichText, useT } from '../../frame/i18n';
 import type { CremaDeltaSnapshot } from '../../roasting/crema-delta/crema-delta-indicator';
+import { FTDI_DRIVER_URL, TROUBLE_FOOTER, troubleContent, troubleSystem } from '../../roasting/live/connect-trouble';
 import type { LinkSnapshot, LiveRoast, TroubleKind } from '../../roasting/live/live-roast';
 import type { RoastSessionState } from '../../roasting/session/roast-session';
 
@@ -29,17 +30,32 @@ export function QueueNotices({ online, pending, onSync }: { online: boolean; pen
 
 function ConnectTroubleNotice({ kind, onManualMode, onDismiss }: { kind: TroubleKind; onManualMode: () => void; onDismiss: () => void }) {
   const t = useT();
+  const content = troubleContent(kind, troubleSystem(navigator.userAgent));
+  const bold = { b: (text: string) => <b>{text}</b> };
   return (
-    <div className="notice connect-trouble" role="alert" data-testid="connect-trouble">
-      <strong>{t(`roastingLog.connectTrouble.${kind}`)}</strong>
-      <p>{t('roastingLog.connectTrouble.lead')}</p>
+    <div className="notice connect-trouble" role="alert" data-testid="connect-trouble" data-kind={kind}>
+      <strong className="connect-trouble__title">{t(content.title)}</strong>
+      <p>{t(content.lead)}</p>
+      <ol className="connect-trouble__causes">
+        {content.causes.map((key) => (
+          <li key={key}>
+            <RichText text={t(key)} tags={bold} />
+          </li>
+        ))}
+      </ol>
+      <p>{t(TROUBLE_FOOTER.lead)}</p>
       <div className="button-row">
         <button type="button" className="button" onClick={onManualMode}>
-          {t('roastingLog.connectTrouble.manualMode')}
+          {t(TROUBLE_FOOTER.manualMode)}
         </button>
-        <LocaleLink to="/guides/troubleshooting">{t('roastingLog.connectTrouble.help')}</LocaleLink>
+        {content.ftdiDriver && (
+          <a href={FTDI_DRIVER_URL} target="_blank" rel="noreferrer">
+            {t(TROUBLE_FOOTER.ftdiDriver)}
+          </a>
+        )}
+        <LocaleLink to="/guides/troubleshooting">{t(TROUBLE_FOOTER.help)}</LocaleLink>
         <button type="button" className="button button--text" onClick={onDismiss}>
-          {t('roastingLog.connectTrouble.dismiss')}
+          {t(TROUBLE_FOOTER.dismiss)}
         </button>
       </div>
     </div>
@@ -95,6 +111,12 @@ function ConnectionPill({
   );
 }
 
+// What the chart slot places around the chart: the notices after its settings panel, the overlay on the chart box.
+export interface ChartParts {
+  notices: ReactNode;
+  overlay: ReactNode;
+}
+
 export function ChartCard({
   live,
   state,
@@ -111,7 +133,8 @@ export function ChartCard({
   link: LinkSnapshot;
   crema: CremaDeltaSnapshot;
   queue: ReactNode;
-  chart: ReactNode;
+  // The chart slot, or null when the page has none.
+  chart: ((parts: ChartParts) => ReactNode) | null;
   // The chart menu, placed over the chart at the pointer.
   menu: ReactNode;
   onManualMode: () => void;
@@ -121,9 +144,8 @@ export function ChartCard({
   const trouble = state.connected && link.trouble !== 'no_data' ? null : link.trouble;
   const openGap = state.gaps.some((gap) => gap.end === null);
   const lost = (state.roasting || state.ending) && (openGap || link.link?.state === 'reconnecting');
-  return (
-    <section className="chart-card card">
-      {queue}
+  const notices = (
+    <>
       {trouble && !state.manualEntry && (
         <ConnectTroubleNotice kind={trouble} onManualMode={onManualMode} onDismiss={() => live.dismissTrouble()} />
       )}
@@ -133,11 +155,25 @@ export function ChartCard({
           {t(crema.notice.key)} ({crema.notice.detail.expected} → {crema.notice.detail.now})
         </div>
       )}
-      <div className="chart-card__chart">
-        {chart}
-        {menu}
-        {lost && <ConnectionPill link={link.link} onReconnect={() => void live.reconnect()} onSettings={onConnectionSettings} />}
-      </div>
+    </>
+  );
+  const overlay = (
+    <>
+      {menu}
+      {lost && <ConnectionPill link={link.link} onReconnect={() => void live.reconnect()} onSettings={onConnectionSettings} />}
+    </>
+  );
+  return (
+    <section className="chart-card card">
+      {queue}
+      {chart ? (
+        chart({ notices, overlay })
+      ) : (
+        <>
+          {notices}
+          <div className="chart-card__chart">{overlay}</div>
+        </>
+      )}
     </section>
   );
 }

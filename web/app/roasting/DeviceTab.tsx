@@ -8,6 +8,8 @@ import type { LinkSnapshot, LiveRoast } from '../../roasting/live/live-roast';
 import type { RoastSessionState } from '../../roasting/session/roast-session';
 import { AutoDetectPanel } from './AutoDetectPanel';
 import { RoasterControls } from './RoasterControls';
+import { DetectedPorts, PortCheckStatus } from './SerialPortPicker';
+import { usePortCheck } from './use-port-check';
 
 function ConnectionButtons({ live, link, state }: { live: LiveRoast; link: LinkSnapshot; state: RoastSessionState }) {
   const t = useT();
@@ -74,6 +76,8 @@ export function DeviceTab({
   const crema = useCremaDelta(live.crema);
   const connected = link.link?.state === 'connected';
   const simulating = link.link?.kind === 'simulation';
+  const ports = usePortCheck(live, link.machine, link.link !== null);
+  const busy = link.connecting || ports.check.kind === 'validating';
   return (
     <div className="device-tab">
       <div className="device-tab__roaster">
@@ -101,6 +105,10 @@ export function DeviceTab({
         )}
       </div>
       <ConnectionButtons live={live} link={link} state={state} />
+      {ports.offered && !link.link && (
+        <DetectedPorts ports={ports.detected} busy={busy} onChoose={ports.choose} onChooseNew={ports.chooseNew} />
+      )}
+      {ports.offered && <PortCheckStatus check={ports.check} onChooseAnother={ports.chooseNew} />}
       {controlsOffered(link.machine, simulating) && (
         <RoasterControls
           ranges={controlRanges(link.machine, 'accept')}

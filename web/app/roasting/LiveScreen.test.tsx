@@ -35,10 +35,14 @@ interface Mounted {
 
 // Stands in for the canvas chart: a right click at roast second 450.
 const CHART_STAND_IN: LiveSlots = {
-  chart: ({ onContextMenu }) => (
-    <button type="button" onClick={() => onContextMenu({ time: 450, x: 10, y: 10 })}>
-      chart
-    </button>
+  chart: ({ onContextMenu, notices, overlay }) => (
+    <>
+      {notices}
+      <button type="button" onClick={() => onContextMenu({ time: 450, x: 10, y: 10 })}>
+        chart
+      </button>
+      {overlay}
+    </>
   ),
 };
 
@@ -157,6 +161,32 @@ describe('live screen keyboard', () => {
     expect(m.live.session.getSnapshot().charged).toBe(false);
     m.live.dispose();
   });
+
+  it('shows the no-port notice when the browser chooser closes with nothing granted', async () => {
+    const serial = {
+      getPorts: async () => [],
+      requestPort: async () => {
+        throw new DOMException('No port selected by the user.', 'NotFoundError');
+      },
+    };
+    Object.defineProperty(navigator, 'serial', { configurable: true, value: serial });
+    try {
+      const m = await mount();
+      await act(() => m.live.selectMachine(machine('usb', 'USB', 'custom')));
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: '포트 선택' })));
+      const notice = within(await screen.findByTestId('connect-trouble'));
+      expect(notice.getByText('연결할 포트를 찾지 못했습니다')).toBeTruthy();
+      expect(notice.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
+        'USB 케이블이 로스터와 컴퓨터에 단단히 꽂혀 있는지 확인하세요.',
+        '로스터 전원이 켜져 있는지 확인하세요.',
+        '포트 선택 창에서 ttyUSB 또는 ttyACM 항목을 고르세요. 권한이 없으면 사용자를 dialout 그룹에 추가하세요.',
+      ]);
+      expect(m.live.getSnapshot().connecting).toBe(false);
+      m.live.dispose();
+    } finally {
+      delete (navigator as { serial?: unknown }).serial;
+    }
+  });
 });
 
 describe('live screen roaster selection', () => {
@@ -170,6 +200,32 @@ describe('live screen roaster selection', () => {
     expect((screen.getByTestId('roaster-select') as HTMLSelectElement).value).toBe('sim');
     expect(m.live.getSnapshot().link?.kind).toBe('simulation');
     m.live.dispose();
+  });
+
+  it('shows the no-port notice when the browser chooser closes with nothing granted', async () => {
+    const serial = {
+      getPorts: async () => [],
+      requestPort: async () => {
+        throw new DOMException('No port selected by the user.', 'NotFoundError');
+      },
+    };
+    Object.defineProperty(navigator, 'serial', { configurable: true, value: serial });
+    try {
+      const m = await mount();
+      await act(() => m.live.selectMachine(machine('usb', 'USB', 'custom')));
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: '포트 선택' })));
+      const notice = within(await screen.findByTestId('connect-trouble'));
+      expect(notice.getByText('연결할 포트를 찾지 못했습니다')).toBeTruthy();
+      expect(notice.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
+        'USB 케이블이 로스터와 컴퓨터에 단단히 꽂혀 있는지 확인하세요.',
+        '로스터 전원이 켜져 있는지 확인하세요.',
+        '포트 선택 창에서 ttyUSB 또는 ttyACM 항목을 고르세요. 권한이 없으면 사용자를 dialout 그룹에 추가하세요.',
+      ]);
+      expect(m.live.getSnapshot().connecting).toBe(false);
+      m.live.dispose();
+    } finally {
+      delete (navigator as { serial?: unknown }).serial;
+    }
   });
 });
 
@@ -225,6 +281,32 @@ describe('End dialog', () => {
     expect(m.cloud.calls).toEqual([]);
     m.live.dispose();
   });
+
+  it('shows the no-port notice when the browser chooser closes with nothing granted', async () => {
+    const serial = {
+      getPorts: async () => [],
+      requestPort: async () => {
+        throw new DOMException('No port selected by the user.', 'NotFoundError');
+      },
+    };
+    Object.defineProperty(navigator, 'serial', { configurable: true, value: serial });
+    try {
+      const m = await mount();
+      await act(() => m.live.selectMachine(machine('usb', 'USB', 'custom')));
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: '포트 선택' })));
+      const notice = within(await screen.findByTestId('connect-trouble'));
+      expect(notice.getByText('연결할 포트를 찾지 못했습니다')).toBeTruthy();
+      expect(notice.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
+        'USB 케이블이 로스터와 컴퓨터에 단단히 꽂혀 있는지 확인하세요.',
+        '로스터 전원이 켜져 있는지 확인하세요.',
+        '포트 선택 창에서 ttyUSB 또는 ttyACM 항목을 고르세요. 권한이 없으면 사용자를 dialout 그룹에 추가하세요.',
+      ]);
+      expect(m.live.getSnapshot().connecting).toBe(false);
+      m.live.dispose();
+    } finally {
+      delete (navigator as { serial?: unknown }).serial;
+    }
+  });
 });
 
 describe('chart menu', () => {
@@ -265,5 +347,81 @@ describe('chart menu', () => {
     ]);
     expect(m.live.session.getSnapshot().setpoints.gas).toBe(70);
     m.live.dispose();
+  });
+
+  it('shows the no-port notice when the browser chooser closes with nothing granted', async () => {
+    const serial = {
+      getPorts: async () => [],
+      requestPort: async () => {
+        throw new DOMException('No port selected by the user.', 'NotFoundError');
+      },
+    };
+    Object.defineProperty(navigator, 'serial', { configurable: true, value: serial });
+    try {
+      const m = await mount();
+      await act(() => m.live.selectMachine(machine('usb', 'USB', 'custom')));
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: '포트 선택' })));
+      const notice = within(await screen.findByTestId('connect-trouble'));
+      expect(notice.getByText('연결할 포트를 찾지 못했습니다')).toBeTruthy();
+      expect(notice.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
+        'USB 케이블이 로스터와 컴퓨터에 단단히 꽂혀 있는지 확인하세요.',
+        '로스터 전원이 켜져 있는지 확인하세요.',
+        '포트 선택 창에서 ttyUSB 또는 ttyACM 항목을 고르세요. 권한이 없으면 사용자를 dialout 그룹에 추가하세요.',
+      ]);
+      expect(m.live.getSnapshot().connecting).toBe(false);
+      m.live.dispose();
+    } finally {
+      delete (navigator as { serial?: unknown }).serial;
+    }
+  });
+});
+
+describe('connection trouble on the live screen', () => {
+  it('lists the causes after two failed attempts and leads into manual entry', async () => {
+    const m = await mount();
+    await act(() => m.live.selectMachine(MACHINES[1]));
+    for (let attempt = 0; attempt < 2; attempt += 1) {
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: '연결' })));
+    }
+    const notice = within(screen.getByTestId('connect-trouble'));
+    expect(notice.getByText('로스터 연결에 계속 실패하고 있습니다')).toBeTruthy();
+    const causes = notice.getAllByRole('listitem');
+    expect(causes).toHaveLength(4);
+    // The driver hint closes the list; its marked words are bold.
+    expect(causes[3].querySelector('b')?.textContent).toBe('dmesg');
+    expect(causes[3].textContent).not.toContain('<b>');
+    expect(notice.queryByText('FTDI 드라이버 받기')).toBeNull();
+
+    fireEvent.click(notice.getByRole('button', { name: '수기 모드로 오늘 배치 기록하기' }));
+    expect(screen.queryByTestId('connect-trouble')).toBeNull();
+    expect(screen.getByTestId('manual-entry')).toBeTruthy();
+    expect(m.live.session.getSnapshot().manualEntry).toBe(true);
+    m.live.dispose();
+  });
+
+  it('shows the no-port notice when the browser chooser closes with nothing granted', async () => {
+    const serial = {
+      getPorts: async () => [],
+      requestPort: async () => {
+        throw new DOMException('No port selected by the user.', 'NotFoundError');
+      },
+    };
+    Object.defineProperty(navigator, 'serial', { configurable: true, value: serial });
+    try {
+      const m = await mount();
+      await act(() => m.live.selectMachine(machine('usb', 'USB', 'custom')));
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: '포트 선택' })));
+      const notice = within(await screen.findByTestId('connect-trouble'));
+      expect(notice.getByText('연결할 포트를 찾지 못했습니다')).toBeTruthy();
+      expect(notice.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
+        'USB 케이블이 로스터와 컴퓨터에 단단히 꽂혀 있는지 확인하세요.',
+        '로스터 전원이 켜져 있는지 확인하세요.',
+        '포트 선택 창에서 ttyUSB 또는 ttyACM 항목을 고르세요. 권한이 없으면 사용자를 dialout 그룹에 추가하세요.',
+      ]);
+      expect(m.live.getSnapshot().connecting).toBe(false);
+      m.live.dispose();
+    } finally {
+      delete (navigator as { serial?: unknown }).serial;
+    }
   });
 });

@@ -160,18 +160,20 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
             queue={<QueueNotices online={queue.online} pending={queue.pending} onSync={() => void queue.runSync()} />}
             chart={
               slots.chart
-                ? slots.chart({
-                    live,
-                    cloud: graphCloud,
-                    airflow: link.airflow,
-                    secondaryChart,
-                    settingsOpen,
-                    onContextMenu: openMenu,
-                    onEventClick: (index) => {
-                      setEditIndex(index);
-                      setTab('events');
-                    },
-                  })
+                ? (parts) =>
+                    slots.chart!({
+                      live,
+                      cloud: graphCloud,
+                      airflow: link.airflow,
+                      secondaryChart,
+                      settingsOpen,
+                      onContextMenu: openMenu,
+                      onEventClick: (index) => {
+                        setEditIndex(index);
+                        setTab('events');
+                      },
+                      ...parts,
+                    })
                 : null
             }
             menu={

@@ -4,6 +4,7 @@ import { useLocale, useT } from '../../frame/i18n';
 import { chipText } from '../../roasting/crema-delta/chip-text';
 import type { CremaDeltaSnapshot } from '../../roasting/crema-delta/crema-delta-indicator';
 import { formatRoastTime } from '../../roasting/events/phase-metrics';
+import { translateExtraLabel } from '../../roaster/catalog';
 import { barFill, type ControlRanges } from '../../roasting/live/controls';
 import type { RoastSessionState } from '../../roasting/session/roast-session';
 import type { RorTrend } from '../../roasting/types';
@@ -28,9 +29,11 @@ function TempCard(props: { name: string; value: number; ror: number; trend: RorT
   );
 }
 
+// A value past its range is shown as read; only the bar stops at the end.
 function ControlBar({ name, value, range }: { name: string; value: number | null; range: { min: number; max: number } }) {
+  const outside = value !== null && (value > range.max || value < range.min);
   return (
-    <div className="control-bar">
+    <div className={outside ? 'control-bar control-bar--outside' : 'control-bar'} title={`${range.min}–${range.max}`}>
       <span className="control-bar__label">{name}</span>
       <span className="control-bar__value">{value === null ? '-' : Math.round(value)}</span>
       <span className="control-bar__track">
@@ -69,7 +72,7 @@ export function StatsStrip({ state, crema, ranges }: { state: RoastSessionState;
       </div>
       {state.extras.map((extra) => (
         <div className="stat-card stat-card--small" key={extra.key}>
-          <div className="stat-card__label">{extra.label}</div>
+          <div className="stat-card__label">{translateExtraLabel(extra.label, locale)}</div>
           <div className="stat-card__value">
             {extra.value.toFixed(1)} {extra.unit}
           </div>

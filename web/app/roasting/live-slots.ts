@@ -24,6 +24,9 @@ export interface ChartSlotProps {
   onContextMenu: (request: ChartContextMenuRequest) => void;
   // An event line or chip was clicked: open that event in the events tab.
   onEventClick: (index: number) => void;
+  // The screen's notices, placed after the settings panel, and what lies over the chart box (menu, pill).
+  notices?: ReactNode;
+  overlay?: ReactNode;
 }
 
 export interface LiveSlots {

@@ -95,6 +95,42 @@ describe('LiveRoast with the simulated roaster', () => {
     live.dispose();
   });
 
+  it.each([
+    // The default gas setpoint sits on the top of its range, so reads reach a little past it.
+    ['default ranges', {}, { gas: 100, airflow: 110, drum: 46 }, { gas: [98, 102], airflow: [109, 111], drumSpeed: [45, 47] }],
+    [
+      'a narrower profile',
+      {
+        gas_enabled: true,
+        air_enabled: true,
+        drum_enabled: true,
+        gas_settings: { min: 10, max: 80 },
+        air_settings: { min: 20, max: 60 },
+        drum_settings: { min: 50, max: 70 },
+      },
+      { gas: 80, airflow: 60, drum: 50 },
+      { gas: [78, 82], airflow: [59, 61], drumSpeed: [49, 51] },
+    ],
+  ] as const)('simulates %s inside the profile ranges', async (_name, patch, setpoints, bounds) => {
+    const { time, live } = setup();
+    await live.selectMachine(machine('c', 'custom', patch as Partial<MachineRow>));
+    await live.simulate();
+    expect(live.session.getSnapshot().setpoints).toEqual(setpoints);
+    const seen = { gas: new Set<number>(), airflow: new Set<number>(), drumSpeed: new Set<number>() };
+    for (let tick = 0; tick < 400; tick += 1) {
+      await time.advance(500);
+      const view = live.session.getSnapshot();
+      for (const name of ['gas', 'airflow', 'drumSpeed'] as const) if (view[name] !== null) seen[name].add(view[name]!);
+    }
+    for (const name of ['gas', 'airflow', 'drumSpeed'] as const) {
+      const values = [...seen[name]];
+      expect(values.length).toBeGreaterThan(0);
+      expect(Math.min(...values)).toBeGreaterThanOrEqual(bounds[name][0]);
+      expect(Math.max(...values)).toBeLessThanOrEqual(bounds[name][1]);
+    }
+    live.dispose();
+  });
+
   it('stops the simulation when another profile is chosen while idle', async () => {
     const { time, live } = setup();
     await live.selectMachine(machine('s', 'simulation'));

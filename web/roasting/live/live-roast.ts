@@ -8,7 +8,7 @@ import type { RoastLogLoader } from '../crema-delta/profile-request';
 import { EVENT_LABELS } from '../events/event-labels';
 import { RoastEvents } from '../events/roast-events';
 import type { KeyValueStore, SessionEffects } from '../session/effects';
-import type { SnapshotForm } from '../session/recovery-snapshot';
+import { EMPTY_FORM, type SnapshotForm } from '../session/recovery-snapshot';
 import { RoastSession, type SessionNotice } from '../session/roast-session';
 import type { SessionSettings } from '../session/settings';
 import { addAirflowPoint, type AirflowPoint } from './airflow-timeline';
@@ -168,12 +168,29 @@ export class LiveRoast {
     this.set({ trouble: null });
   }
 
+  // A trouble found outside the connect step (a port chooser closed with nothing granted).
+  showTrouble(kind: TroubleKind): void {
+    this.set({ trouble: kind });
+  }
+
   // Runs the simulation with the selected profile's channels, whatever its connection.
   async simulate(): Promise<void> {
+    this.fitSetpoints();
     await this.attempt(async () => ({
       ok: true,
       link: simulationLink(this.session, this.deps.effects, this.snapshot.machine),
     }));
+  }
+
+  // The simulated values follow the setpoints, which start outside a profile's narrower ranges.
+  private fitSetpoints(): void {
+    const ranges = controlRanges(this.snapshot.machine, 'accept');
+    const { gas, airflow, drum } = this.session.getSnapshot().setpoints;
+    this.session.setControlSetpoints({
+      gas: clampControl(gas, ranges.gas) ?? gas,
+      airflow: clampControl(airflow, ranges.airflow) ?? airflow,
+      drum: clampControl(drum, ranges.drumSpeed) ?? drum,
+    });
   }
 
   async disconnect(): Promise<void> {
@@ -283,18 +300,7 @@ export class LiveRoast {
   }
 
   private snapshotForm(): SnapshotForm {
-    const form = this.deps.batchForm?.() ?? {
-      logName: '',
-      beanName: '',
-      selectedCoffeeId: null,
-      selectedLotId: null,
-      selectedBeanId: null,
-      useCustomBean: false,
-      inputAmount: '',
-      outputAmount: '',
-      notes: '',
-      bbpTargetTemp: null,
-    };
+    const form = this.deps.batchForm?.() ?? EMPTY_FORM;
     const marks = this.events.getSnapshot();
     return {
       ...form,
