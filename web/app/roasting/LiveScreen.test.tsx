@@ -161,32 +161,6 @@ describe('live screen keyboard', () => {
     expect(m.live.session.getSnapshot().charged).toBe(false);
     m.live.dispose();
   });
-
-  it('shows the no-port notice when the browser chooser closes with nothing granted', async () => {
-    const serial = {
-      getPorts: async () => [],
-      requestPort: async () => {
-        throw new DOMException('No port selected by the user.', 'NotFoundError');
-      },
-    };
-    Object.defineProperty(navigator, 'serial', { configurable: true, value: serial });
-    try {
-      const m = await mount();
-      await act(() => m.live.selectMachine(machine('usb', 'USB', 'custom')));
-      await act(async () => fireEvent.click(screen.getByRole('button', { name: '포트 선택' })));
-      const notice = within(await screen.findByTestId('connect-trouble'));
-      expect(notice.getByText('연결할 포트를 찾지 못했습니다')).toBeTruthy();
-      expect(notice.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
-        'USB 케이블이 로스터와 컴퓨터에 단단히 꽂혀 있는지 확인하세요.',
-        '로스터 전원이 켜져 있는지 확인하세요.',
-        '포트 선택 창에서 ttyUSB 또는 ttyACM 항목을 고르세요. 권한이 없으면 사용자를 dialout 그룹에 추가하세요.',
-      ]);
-      expect(m.live.getSnapshot().connecting).toBe(false);
-      m.live.dispose();
-    } finally {
-      delete (navigator as { serial?: unknown }).serial;
-    }
-  });
 });
 
 describe('live screen roaster selection', () => {
@@ -200,32 +174,6 @@ describe('live screen roaster selection', () => {
     expect((screen.getByTestId('roaster-select') as HTMLSelectElement).value).toBe('sim');
     expect(m.live.getSnapshot().link?.kind).toBe('simulation');
     m.live.dispose();
-  });
-
-  it('shows the no-port notice when the browser chooser closes with nothing granted', async () => {
-    const serial = {
-      getPorts: async () => [],
-      requestPort: async () => {
-        throw new DOMException('No port selected by the user.', 'NotFoundError');
-      },
-    };
-    Object.defineProperty(navigator, 'serial', { configurable: true, value: serial });
-    try {
-      const m = await mount();
-      await act(() => m.live.selectMachine(machine('usb', 'USB', 'custom')));
-      await act(async () => fireEvent.click(screen.getByRole('button', { name: '포트 선택' })));
-      const notice = within(await screen.findByTestId('connect-trouble'));
-      expect(notice.getByText('연결할 포트를 찾지 못했습니다')).toBeTruthy();
-      expect(notice.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
-        'USB 케이블이 로스터와 컴퓨터에 단단히 꽂혀 있는지 확인하세요.',
-        '로스터 전원이 켜져 있는지 확인하세요.',
-        '포트 선택 창에서 ttyUSB 또는 ttyACM 항목을 고르세요. 권한이 없으면 사용자를 dialout 그룹에 추가하세요.',
-      ]);
-      expect(m.live.getSnapshot().connecting).toBe(false);
-      m.live.dispose();
-    } finally {
-      delete (navigator as { serial?: unknown }).serial;
-    }
   });
 });
 
@@ -281,32 +229,6 @@ describe('End dialog', () => {
     expect(m.cloud.calls).toEqual([]);
     m.live.dispose();
   });
-
-  it('shows the no-port notice when the browser chooser closes with nothing granted', async () => {
-    const serial = {
-      getPorts: async () => [],
-      requestPort: async () => {
-        throw new DOMException('No port selected by the user.', 'NotFoundError');
-      },
-    };
-    Object.defineProperty(navigator, 'serial', { configurable: true, value: serial });
-    try {
-      const m = await mount();
-      await act(() => m.live.selectMachine(machine('usb', 'USB', 'custom')));
-      await act(async () => fireEvent.click(screen.getByRole('button', { name: '포트 선택' })));
-      const notice = within(await screen.findByTestId('connect-trouble'));
-      expect(notice.getByText('연결할 포트를 찾지 못했습니다')).toBeTruthy();
-      expect(notice.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
-        'USB 케이블이 로스터와 컴퓨터에 단단히 꽂혀 있는지 확인하세요.',
-        '로스터 전원이 켜져 있는지 확인하세요.',
-        '포트 선택 창에서 ttyUSB 또는 ttyACM 항목을 고르세요. 권한이 없으면 사용자를 dialout 그룹에 추가하세요.',
-      ]);
-      expect(m.live.getSnapshot().connecting).toBe(false);
-      m.live.dispose();
-    } finally {
-      delete (navigator as { serial?: unknown }).serial;
-    }
-  });
 });
 
 describe('chart menu', () => {
@@ -347,32 +269,6 @@ describe('chart menu', () => {
     ]);
     expect(m.live.session.getSnapshot().setpoints.gas).toBe(70);
     m.live.dispose();
-  });
-
-  it('shows the no-port notice when the browser chooser closes with nothing granted', async () => {
-    const serial = {
-      getPorts: async () => [],
-      requestPort: async () => {
-        throw new DOMException('No port selected by the user.', 'NotFoundError');
-      },
-    };
-    Object.defineProperty(navigator, 'serial', { configurable: true, value: serial });
-    try {
-      const m = await mount();
-      await act(() => m.live.selectMachine(machine('usb', 'USB', 'custom')));
-      await act(async () => fireEvent.click(screen.getByRole('button', { name: '포트 선택' })));
-      const notice = within(await screen.findByTestId('connect-trouble'));
-      expect(notice.getByText('연결할 포트를 찾지 못했습니다')).toBeTruthy();
-      expect(notice.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
-        'USB 케이블이 로스터와 컴퓨터에 단단히 꽂혀 있는지 확인하세요.',
-        '로스터 전원이 켜져 있는지 확인하세요.',
-        '포트 선택 창에서 ttyUSB 또는 ttyACM 항목을 고르세요. 권한이 없으면 사용자를 dialout 그룹에 추가하세요.',
-      ]);
-      expect(m.live.getSnapshot().connecting).toBe(false);
-      m.live.dispose();
-    } finally {
-      delete (navigator as { serial?: unknown }).serial;
-    }
   });
 });
 
