@@ -9,7 +9,13 @@ import { pagePerTest, signInThroughForm } from './lib/browser';
 import { restUser } from './lib/rest-user';
 import { buildDir } from './lib/service';
 import { createUser, type TestUser } from './lib/users';
-import { installWebSerialOverPty, type FakeSerialLink } from './lib/web-serial-fake';
+import {
+  installWebSerialOverPty,
+  installWebSerialPortsOverPtys,
+  type FakePortSpec,
+  type FakeSerialLink,
+  type FakeSerialPorts,
+} from './lib/web-serial-fake';
 
 const baseUrl = inject('baseUrl');
 const anonKey = inject('anonKey');
@@ -21,6 +27,7 @@ let user: TestUser;
 let machineId: string;
 let sim: Awaited<ReturnType<typeof startRoasterSim>>;
 let link: FakeSerialLink;
+let ports: FakeSerialPorts | null = null;
 
 const BERTO = {
   name: '베르토',
@@ -52,6 +59,8 @@ beforeEach(async () => {
 afterEach(async () => {
   await web.context?.close();
   link?.close();
+  ports?.close();
+  ports = null;
   await sim?.stop();
 });
 
@@ -65,6 +74,15 @@ async function openScreen(): Promise<Page> {
   await select.locator(`option[value="${machineId}"]`).waitFor({ state: 'attached' });
   await select.selectOption(machineId);
   return page;
+}
+
+// A fresh context whose browser has already granted these ports, in place of the one-port stand-in.
+async function grantPorts(specs: FakePortSpec[]): Promise<FakeSerialPorts> {
+  await web.context.close();
+  web.context = await web.browser.newContext({ locale: 'ko-KR' });
+  ports = await installWebSerialPortsOverPtys(web.context, specs);
+  web.page = await web.context.newPage();
+  return ports;
 }
 
 const checkText = (page: Page) => page.getByTestId('port-check-text').textContent();
@@ -95,6 +113,23 @@ describe('browser ports on the live screen', () => {
     await listed.getByRole('button').click();
     await expect.poll(() => page.getByTestId('serial-port').textContent(), { timeout: 20_000 }).toBe('@9600 baud');
     await expect.poll(() => checkText(page), { timeout: 20_000 }).toBe('로스터 연결 확인됨');
+  });
+});
+
+describe('several granted ports on the live screen', () => {
+  it('opens the picked port, not the recognised one listed first, and reads its BT', async () => {
+    const granted = await grantPorts([
+      { usbVendorId: 0x0403, usbProductId: 0x6001, pty: null },
+      { usbVendorId: 0x1a86, usbProductId: 0x7523, pty: () => sim.pty },
+    ]);
+    const page = await openScreen();
+    const listed = page.getByTestId('detected-ports').locator('li');
+    await expect.poll(() => listed.allTextContents()).toEqual(['FTDI FT232R (FTDI FT232R chip)', 'CH340 (WCH CH340)']);
+    await listed.nth(1).getByRole('button').click();
+    await expect.poll(() => checkText(page), { timeout: 20_000 }).toBe('로스터 연결 확인됨');
+    await expect.poll(() => page.getByTestId('stat-bt').locator('.stat-card__value').textContent(), { timeout: 10_000 }).toBe('187.4°C');
+    expect(granted.opens.map((o) => o.index)).toEqual([1]);
+    expect(await lastPort(page)).toMatchObject({ vendorId: 0x1a86, productId: 0x7523, baudRate: 9600 });
   });
 });
 

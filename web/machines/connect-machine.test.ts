@@ -5,6 +5,7 @@ import { FakeBridgeSocket } from '../roaster/bridge-fake-socket';
 import { createConnectionDiagnostics, type DiagnosticRow } from '../roaster/connection-diagnostics';
 import type { HistoryEntry, LatestValues, PollConfig } from '../roaster/modbus-poller';
 import type { Reading } from '../roaster/reading';
+import type { WebSerialPort } from '../roaster/serial-ports';
 import { describePort, type DetectedPort } from '../roaster/usb-adapters';
 import { SimulationSource } from '../roasting/session/simulation';
 import { createHarness, reading, type Harness } from '../roasting/session/testing/session-harness';
@@ -26,7 +27,7 @@ class FakeSerial implements SerialManager {
   reconnectPending = false;
   answer = true;
   throws: Error | null = null;
-  connects: Array<{ config: PollConfig; auto: boolean }> = [];
+  connects: Array<{ config: PollConfig; auto: boolean; port?: WebSerialPort }> = [];
   disconnects = 0;
   config: PollConfig | null = null;
   history: HistoryEntry[] = [];
@@ -40,8 +41,8 @@ class FakeSerial implements SerialManager {
   getConfig = () => this.config;
   getLatest = () => this.latest;
 
-  async connect(config: PollConfig, auto = false): Promise<boolean> {
-    this.connects.push({ config, auto });
+  async connect(config: PollConfig, auto = false, port?: WebSerialPort): Promise<boolean> {
+    this.connects.push({ config, auto, port });
     if (this.throws) throw this.throws;
     // Held open until the test lets it finish, when it asked to.
     if (this.release === null) return this.finish(config);
@@ -287,6 +288,45 @@ describe('serial', () => {
     await connect(SERIAL);
     expect(serial.connects.map((c) => c.auto)).toEqual([true, false]);
     expect(rows.filter((r) => r.event === 'connect_succeeded').map((r) => r.params.path)).toEqual(['web_serial', 'web_serial']);
+  });
+
+  describe('a port the user picked', () => {
+    // The recognised adapter ranks first, so only the pick can lead to the second.
+    const portOf = (vendor: number, position: number) => describePort({} as WebSerialPort, { usbVendorId: vendor }, position, null);
+
+    beforeEach(() => {
+      desktop = false;
+      granted = [portOf(0x0403, 0), portOf(0x1234, 1)];
+    });
+
+    it('reaches the serial manager, replaces a live link, and is used again by a reconnect', async () => {
+      const picked = granted[1].port as WebSerialPort;
+      serial.connected = true;
+      const link = linkOf(await connect(SERIAL, { preferredPort: picked }));
+      await link.reconnect();
+      expect(serial.connects.map((c) => [c.auto, c.port === picked])).toEqual([
+        [true, true],
+        [true, true],
+      ]);
+    });
+
+    it('without a profile sets the baud rate and the remembered port from the picked one', async () => {
+      const saved: unknown[] = [];
+      const ports = {
+        detectPorts: async () => granted as never,
+        getRecommendedBaudRate: (p: DetectedPort<unknown>) => (p === granted[1] ? 38400 : 9600),
+        saveLastPortSettings: (settings: unknown) => void saved.push(settings),
+      };
+      await connect(null, { serialPorts: () => ports, preferredPort: granted[1].port as WebSerialPort });
+      expect(serial.connects.map((c) => [c.config.baudRate, c.port === granted[1].port])).toEqual([[38400, true]]);
+      expect(saved).toMatchObject([{ vendorId: 0x1234, baudRate: 38400 }]);
+    });
+
+    it('is ignored by the desktop application, which always opens the stored port name', async () => {
+      desktop = true;
+      await connect(SERIAL, { preferredPort: granted[1].port as WebSerialPort });
+      expect(serial.connects.map((c) => c.port)).toEqual([undefined]);
+    });
   });
 
   it('adopts a manager that is already connected, with its history and latest values', async () => {

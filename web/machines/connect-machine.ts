@@ -23,6 +23,7 @@ import {
   unsupportedBrowserMessage,
   type SerialPorts,
   type WebSerial,
+  type WebSerialPort,
 } from '../roaster/serial-ports';
 import type { RoastSession, SourceHandle } from '../roasting/session/roast-session';
 import { SimulationSource, type SimulatedMachine } from '../roasting/session/simulation';
@@ -55,7 +56,7 @@ export type ConnectResult =
 // The narrow parts of the page's sources this step uses.
 export interface SerialManager {
   isConnected(): boolean;
-  connect(config: PollConfig, auto?: boolean): Promise<boolean>;
+  connect(config: PollConfig, auto?: boolean, port?: WebSerialPort): Promise<boolean>;
   autoConnect(): Promise<boolean>;
   disconnect(): Promise<void>;
   onData(listener: (reading: Reading) => void): () => void;
@@ -94,6 +95,8 @@ export interface ConnectMachineDeps {
   clock: Clock;
   // The serial link stayed silent after connecting (the live screen's no-data help).
   onSilence?: () => void;
+  // A granted browser port the user picked: opened instead of the automatic pick or the dialog.
+  preferredPort?: WebSerialPort;
 }
 
 export type ConnectTarget = { session: RoastSession; screen: BridgeScreen };
@@ -443,12 +446,13 @@ async function connectSerial(
   deps: ConnectMachineDeps,
 ): Promise<ConnectResult> {
   const serial = deps.serial();
-  if (serial.isConnected()) return { ok: true, link: serialLink(row, target, deps, true) };
   const desktop = deps.isDesktopApp();
-  const granted = desktop ? [] : await deps.serialPorts().detectPorts();
+  const preferred = desktop ? undefined : deps.preferredPort;
+  if (serial.isConnected() && !preferred) return { ok: true, link: serialLink(row, target, deps, true) };
+  const granted = desktop || preferred ? [] : await deps.serialPorts().detectPorts();
   let thrown: { error: unknown } | null = null;
   const connect = () =>
-    serial.connect(config, desktop || granted.length > 0).catch((error: unknown) => {
+    serial.connect(config, desktop || !!preferred || granted.length > 0, preferred).catch((error: unknown) => {
       thrown = { error };
       throw error;
     });
@@ -467,7 +471,7 @@ async function connectSerial(
 // Without a profile: the most relevant granted port at its recommended baud rate, remembered for next time.
 async function connectWithoutProfile(target: ConnectTarget, deps: ConnectMachineDeps): Promise<ConnectResult> {
   const serial = deps.serial();
-  if (serial.isConnected()) return { ok: true, link: serialLink(null, target, deps, true) };
+  if (serial.isConnected() && !deps.preferredPort) return { ok: true, link: serialLink(null, target, deps, true) };
   if (deps.isDesktopApp()) {
     // The link this page session last had, if any.
     const context = contextOf(null, 'desktop_app');
@@ -476,7 +480,8 @@ async function connectWithoutProfile(target: ConnectTarget, deps: ConnectMachine
     return { ok: true, link: serialLink(null, target, deps, false) };
   }
   const ports = deps.serialPorts();
-  const [best] = sortPortsByRelevance(await ports.detectPorts());
+  const detected = sortPortsByRelevance(await ports.detectPorts());
+  const best = detected.find((p) => p.port === deps.preferredPort) ?? detected[0];
   const defaults = { bt_enabled: true, et_enabled: true } as const;
   if (!best) return connectSerial(null, pollConfigFromMachine(defaults), target, deps);
   const baudRate = ports.getRecommendedBaudRate(best);

@@ -32,19 +32,22 @@ describe('addChosenPort', () => {
   });
 });
 
+const chosenPort = { name: 'the FTDI adapter the dialog hands out' };
+
 // A browser whose dialog hands out one FTDI adapter (or nothing), and a link that opens and answers as told.
 function browser(options: { supported?: boolean; choose?: boolean | Error; granted?: number; opens?: boolean; answers?: readonly (ValidationResult | Error)[] }) {
-  const calls = { saved: [] as PollConfig[], connected: [] as [PollConfig, boolean][], validated: [] as number[][], contexts: [] as unknown[], waits: [] as number[] };
+  const calls = { saved: [] as PollConfig[], connected: [] as [PollConfig, boolean][], ports: [] as unknown[], validated: [] as number[][], contexts: [] as unknown[], waits: [] as number[] };
   const answers = [...(options.answers ?? [{ valid: true, value: 1874 }])];
   const deps: BrowserPortDeps = {
     isWebSerialSupported: () => options.supported ?? true,
     requestPort: async () => {
       if (options.choose instanceof Error) throw options.choose;
-      return options.choose === false ? null : describePort({}, { usbVendorId: 0x0403, usbProductId: 0x6001 }, 0, null);
+      return options.choose === false ? null : describePort(chosenPort, { usbVendorId: 0x0403, usbProductId: 0x6001 }, 0, null);
     },
     detectPorts: async () => Array.from({ length: options.granted ?? 0 }),
-    connect: async (config, auto) => {
+    connect: async (config, auto, port) => {
       calls.connected.push([config, auto]);
+      calls.ports.push(port);
       return options.opens ?? true;
     },
     validateConnection: async (...args) => {
@@ -75,6 +78,8 @@ describe('chooseBrowserPort', () => {
     const trial = calls.saved[0];
     expect(trial).toMatchObject({ baudRate: 19200, dataBits: 8, parity: 'even', samplingInterval: 1000 });
     expect(calls.connected).toEqual([[trial, true]]);
+    // The port the dialog returned is the one opened, not whichever granted port an automatic pick finds.
+    expect(calls.ports).toEqual([chosenPort]);
     expect(calls.contexts).toEqual([{ path: 'web_serial', brand: 'Berto', model: 'Autonics_Control' }]);
     expect(calls.validated).toEqual([[trial.bt!.slaveId, trial.bt!.functionCode, trial.bt!.address]]);
   });

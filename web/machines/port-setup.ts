@@ -52,11 +52,12 @@ export function chosenPortOf(detected: DetectedPort<unknown>): ChosenPort {
   return { displayName: detected.displayName, vendorId: detected.info.usbVendorId, productId: detected.info.usbProductId };
 }
 
-export interface BrowserPortDeps {
+export interface BrowserPortDeps<Port = unknown> {
   isWebSerialSupported(): boolean;
-  requestPort(): Promise<DetectedPort<unknown> | null>;
+  requestPort(): Promise<DetectedPort<Port> | null>;
   detectPorts(): Promise<readonly unknown[]>;
-  connect(config: PollConfig, auto: boolean): Promise<boolean>;
+  // `port` is the one the dialog returned: that one is opened, not an automatic pick among the granted.
+  connect(config: PollConfig, auto: boolean, port: Port): Promise<boolean>;
   validateConnection(slaveId: number, functionCode: number, address: number): Promise<ValidationResult>;
   connectWithDiagnostics(context: ConnectContext, connect: () => Promise<boolean>): Promise<ConnectOutcome>;
   saveSetup(config: PollConfig): void;
@@ -79,9 +80,9 @@ export type BrowserPortOutcome =
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-export async function chooseBrowserPort(form: MachineForm, deps: BrowserPortDeps): Promise<BrowserPortOutcome> {
+export async function chooseBrowserPort<Port>(form: MachineForm, deps: BrowserPortDeps<Port>): Promise<BrowserPortOutcome> {
   if (!deps.isWebSerialSupported()) return { kind: 'unsupported' };
-  let detected: DetectedPort<unknown> | null;
+  let detected: DetectedPort<Port> | null;
   try {
     detected = await deps.requestPort();
   } catch (error) {
@@ -94,7 +95,7 @@ export async function chooseBrowserPort(form: MachineForm, deps: BrowserPortDeps
   const context: ConnectContext = { path: 'web_serial' };
   if (form.catalogBrand) context.brand = form.catalogBrand;
   if (form.catalogModel) context.model = form.catalogModel;
-  const linked = await deps.connectWithDiagnostics(context, () => deps.connect(config, true));
+  const linked = await deps.connectWithDiagnostics(context, () => deps.connect(config, true, detected.port));
   if (!linked.ok) return { kind: 'connectFailed', port };
   const bt = config.bt!;
   try {

@@ -175,6 +175,57 @@ describe('connecting in a browser', () => {
   });
 });
 
+describe('a port the user picked in a browser', () => {
+  // A recognised adapter first, so the automatic pick alone would never take the second port.
+  function twoGranted() {
+    const setup = setUp('browser');
+    const [first, second] = [setup.port(0x0403, 0x6001), setup.port(0x1234, 0x5678)];
+    setup.browser.granted = [first, second];
+    return { ...setup, first, second };
+  }
+
+  it.each([
+    ['a user connect', false],
+    ['an automatic connect', true],
+  ])('is opened as given on %s, with no dialog', async (_name, auto) => {
+    const { serial, browser, first, second, time } = twoGranted();
+    const done = serial.connect(config, auto, second);
+    await time.advance(0);
+    expect(await done).toBe(true);
+    expect([first.openCount, second.openCount, browser.dialogs]).toEqual([0, 1, 0]);
+    expect(second.opened).toEqual({ baudRate: 19200, dataBits: 8, stopBits: 2, parity: 'even' });
+  });
+
+  it('replaces a live link on another port instead of keeping it', async () => {
+    const { serial, first, second, time } = twoGranted();
+    await serial.connect(config, true, first);
+    const done = serial.connect(config, true, second);
+    await time.advance(0);
+    expect(await done).toBe(true);
+    expect([first.opened, second.openCount]).toEqual([null, 1]);
+  });
+
+  it('is opened again by the reconnect after a loss', async () => {
+    const { serial, first, second, time } = twoGranted();
+    await serial.connect(config, false, second);
+    serial.handleConnectionLost();
+    expect(second.opened).toBeNull();
+    await time.advance(3000);
+    await time.until(() => serial.isConnected());
+    expect([first.openCount, second.openCount]).toEqual([0, 2]);
+  });
+
+  it('gives way to the automatic pick once it is no longer granted', async () => {
+    const { serial, browser, first, second, time } = twoGranted();
+    await serial.connect(config, false, second);
+    serial.handleConnectionLost();
+    browser.granted = [first];
+    await time.advance(3000);
+    await time.until(() => serial.isConnected());
+    expect([first.openCount, second.openCount]).toEqual([1, 1]);
+  });
+});
+
 describe('lost connections', () => {
   it('backs off 3, 6, 12, 24 and 30 s as loss events come before the timer, and stops counting at five', async () => {
     const { serial, host, time } = setUp('desktop');

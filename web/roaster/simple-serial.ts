@@ -55,6 +55,8 @@ export class SimpleSerial {
   private desktopMode = false;
   private nativeLinked = false;
   private port: WebSerialPort | null = null;
+  // The port the user last picked; automatic connects prefer it while it stays granted.
+  private chosenPort: WebSerialPort | null = null;
   private config: PollConfig | null = null;
   private connecting = false;
   private reconnectAttempts = 0;
@@ -113,12 +115,15 @@ export class SimpleSerial {
 
   // ---- connecting ----
 
-  async connect(config: PollConfig, auto = false): Promise<boolean> {
+  // `port` (browser only) is opened as it is: no dialog, no automatic pick.
+  async connect(config: PollConfig, auto = false, port?: WebSerialPort): Promise<boolean> {
     if (this.connecting) return false;
     this.connecting = true;
     try {
       const host = this.deps.desktopHost();
-      const linked = host ? await this.connectDesktop(host, config, auto) : await this.connectBrowser(config, auto);
+      const linked = host
+        ? await this.connectDesktop(host, config, auto)
+        : await this.connectBrowser(config, auto, port ?? null);
       if (linked !== 'opened') return linked === 'kept';
       this.linkUp(config);
       return true;
@@ -154,13 +159,15 @@ export class SimpleSerial {
     return 'opened';
   }
 
-  private async connectBrowser(config: PollConfig, auto: boolean) {
+  private async connectBrowser(config: PollConfig, auto: boolean, given: WebSerialPort | null) {
     const serial = this.deps.webSerial();
     if (!serial) throw new Error('navigator.serial is not available');
-    if (this.port && this.config && auto && this.port.readable) return 'kept';
+    const samePort = given === null || given === this.port;
+    if (this.port && this.config && auto && samePort && this.port.readable) return 'kept';
     await this.disconnect();
-    const port = await this.choosePort(serial, auto);
+    const port = given ?? (await this.choosePort(serial, auto));
     if (!port) return 'failed';
+    if (given) this.chosenPort = given;
     if (port.readable) {
       await port.close().catch(() => undefined);
       await new Promise((resolve) => this.deps.timers.setTimeout(() => resolve(undefined), REOPEN_PAUSE_MS));
@@ -175,11 +182,12 @@ export class SimpleSerial {
     return 'opened';
   }
 
-  // An automatic connect takes a granted port (the only one, else the first recognised adapter, else the
-  // first); a user's connect, or one with nothing granted, asks in the browser's dialog.
+  // An automatic connect takes a granted port (the one the user picked, else the only one, else the first
+  // recognised adapter, else the first); a user's connect, or one with nothing granted, asks in the dialog.
   private async choosePort(serial: WebSerial, auto: boolean): Promise<WebSerialPort | null> {
     const granted = await serial.getPorts();
     if (auto && granted.length > 0) {
+      if (this.chosenPort && granted.includes(this.chosenPort)) return this.chosenPort;
       if (granted.length === 1) return granted[0];
       const known = granted.find((p) => getRoasterInfo(p.getInfo().usbVendorId, p.getInfo().usbProductId));
       return known ?? granted[0];

@@ -159,3 +159,105 @@ export async function installWebSerialOverPty(context: BrowserContext, ptyPath: 
   await context.addInitScript(installFakeSerial);
   return { opens, close: () => pty.close() };
 }
+
+// ---- several granted ports ----
+
+// As installFakeSerial, with one port object per entry; bindings and feeds carry the port's index.
+function installFakeSerialPorts(infos: Array<{ usbVendorId?: number; usbProductId?: number }>) {
+  type Binding = (...args: unknown[]) => Promise<unknown>;
+  const host = window as unknown as Record<string, Binding>;
+  const serial = new EventTarget();
+  const ports = infos.map((info, index) => {
+    let opened = false;
+    let stream: ReadableStream<Uint8Array> | null = null;
+    let controller: ReadableStreamDefaultController<Uint8Array> | null = null;
+    let writable: WritableStream<Uint8Array> | null = null;
+    const port = Object.defineProperties(new EventTarget(), Object.getOwnPropertyDescriptors({
+      getInfo: () => ({ ...info }),
+      async open(options: unknown) {
+        if (opened) throw new DOMException('The port is already open.', 'InvalidStateError');
+        await host.__webSerialPortsOpen(index, options);
+        opened = true;
+        writable = new WritableStream<Uint8Array>({
+          write: async (chunk) => {
+            await host.__webSerialPortsWrite(index, Array.from(chunk));
+          },
+        });
+      },
+      async close() {
+        opened = false;
+        stream = null;
+        controller = null;
+        writable = null;
+        await host.__webSerialPortsClose(index);
+      },
+      get readable() {
+        if (!opened) return null;
+        stream ??= new ReadableStream<Uint8Array>({
+          start: (c) => {
+            controller = c;
+          },
+          cancel: () => {
+            stream = null;
+            controller = null;
+          },
+        });
+        return stream;
+      },
+      get writable() {
+        return opened ? writable : null;
+      },
+    }));
+    return { port, feed: (bytes: number[]) => controller?.enqueue(Uint8Array.from(bytes)) };
+  });
+  (window as unknown as Record<string, unknown>).__webSerialPortsFeed = ({ index, bytes }: { index: number; bytes: number[] }) =>
+    ports[index]?.feed(bytes);
+  Object.defineProperty(navigator, 'serial', {
+    configurable: true,
+    value: Object.assign(serial, {
+      getPorts: async () => ports.map((p) => p.port),
+      // The dialog hands out the first port; these tests pick from the granted list.
+      requestPort: async () => ports[0].port,
+    }),
+  });
+}
+
+export interface FakePortSpec {
+  usbVendorId?: number;
+  usbProductId?: number;
+  // The pty of the device behind the port; null for a port with nothing answering on it.
+  pty: (() => string) | null;
+}
+
+export interface FakeSerialPorts {
+  // The port index of every open() the page made, with its options.
+  opens: Array<{ index: number; options: unknown }>;
+  close(): void;
+}
+
+// Installs several ports, all granted from the start, on every page of the context.
+export async function installWebSerialPortsOverPtys(context: BrowserContext, specs: FakePortSpec[]): Promise<FakeSerialPorts> {
+  let page: Page | null = null;
+  const opens: FakeSerialPorts['opens'] = [];
+  const ends = specs.map((spec, index) =>
+    spec.pty === null
+      ? null
+      : new PtyEnd(
+          spec.pty,
+          (bytes) => {
+            page?.evaluate((arg) => (window as unknown as Record<string, (a: unknown) => void>).__webSerialPortsFeed?.(arg), { index, bytes })
+              .catch(() => undefined); // the page may be navigating away
+          },
+          () => undefined,
+        ),
+  );
+  await context.exposeBinding('__webSerialPortsOpen', ({ page: from }, index: number, options: unknown) => {
+    page = from;
+    ends[index]?.open();
+    opens.push({ index, options });
+  });
+  await context.exposeBinding('__webSerialPortsWrite', (_source, index: number, bytes: number[]) => ends[index]?.write(bytes));
+  await context.exposeBinding('__webSerialPortsClose', (_source, index: number) => ends[index]?.close());
+  await context.addInitScript(installFakeSerialPorts, specs.map(({ usbVendorId, usbProductId }) => ({ usbVendorId, usbProductId })));
+  return { opens, close: () => ends.forEach((end) => end?.close()) };
+}

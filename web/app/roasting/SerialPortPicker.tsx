@@ -4,15 +4,15 @@ import { useT } from '../../frame/i18n';
 import type { DetectedPort } from '../../roaster/usb-adapters';
 import type { PortCheckView } from './use-port-check';
 
-export function DetectedPorts({
+export function DetectedPorts<P extends DetectedPort<unknown>>({
   ports,
   busy,
   onChoose,
   onChooseNew,
 }: {
-  ports: readonly DetectedPort[];
+  ports: readonly P[];
   busy: boolean;
-  onChoose: (port: DetectedPort) => void;
+  onChoose: (port: P) => void;
   onChooseNew: () => void;
 }) {
   const t = useT();

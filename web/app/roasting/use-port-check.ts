@@ -9,7 +9,7 @@ import { dataSourceForMachine } from '../../machines/data-source';
 import type { MachineRow } from '../../machines/machine-record';
 import { chosenPortOf, type ChosenPort } from '../../machines/port-setup';
 import { pollConfigFromMachine } from '../../machines/poll-config';
-import { createSerialPorts, type SerialPorts, type WebSerial } from '../../roaster/serial-ports';
+import { createSerialPorts, type SerialPorts, type WebSerial, type WebSerialPort } from '../../roaster/serial-ports';
 import { sortPortsByRelevance, type DetectedPort } from '../../roaster/usb-adapters';
 import { checkPickedPort, type PortCheckOutcome } from '../../roasting/live/port-check';
 import type { LiveRoast } from '../../roasting/live/live-roast';
@@ -37,7 +37,7 @@ export function browserSerialProfile(row: MachineRow | null): boolean {
 
 export function usePortCheck(live: LiveRoast, row: MachineRow | null, connected: boolean) {
   const offered = browserSerialProfile(row);
-  const [detected, setDetected] = useState<DetectedPort[]>([]);
+  const [detected, setDetected] = useState<DetectedPort<WebSerialPort>[]>([]);
   const [check, setCheck] = useState<PortCheckView>({ kind: 'idle' });
 
   const refresh = useCallback(async () => {
@@ -54,12 +54,13 @@ export function usePortCheck(live: LiveRoast, row: MachineRow | null, connected:
   }, [offered, connected, refresh]);
 
   const run = useCallback(
-    async (port: ChosenPort) => {
+    async (picked: DetectedPort<WebSerialPort>) => {
+      const port: ChosenPort = chosenPortOf(picked);
       setCheck({ kind: 'validating', port: port.displayName });
       const deps = browserPortDeps();
       const outcome = await checkPickedPort(row, {
         connect: async () => {
-          await live.connect();
+          await live.connect({ port: picked.port });
           return live.getSnapshot().link?.kind === 'serial';
         },
         validate: (r) => deps.validateConnection(r.slaveId, r.functionCode, r.address),
@@ -81,7 +82,7 @@ export function usePortCheck(live: LiveRoast, row: MachineRow | null, connected:
 
   const chooseNew = useCallback(async () => {
     if (live.getSnapshot().link) await live.disconnect();
-    let picked: DetectedPort | null;
+    let picked: DetectedPort<WebSerialPort> | null;
     try {
       picked = await pagePorts().requestPort();
     } catch (error) {
@@ -92,10 +93,10 @@ export function usePortCheck(live: LiveRoast, row: MachineRow | null, connected:
       if ((await pagePorts().detectPorts()).length === 0) live.showTrouble('no_port');
       return;
     }
-    await run(chosenPortOf(picked));
+    await run(picked);
     void refresh();
   }, [live, run, refresh]);
 
-  const choose = useCallback((port: DetectedPort) => void run(chosenPortOf(port)), [run]);
+  const choose = useCallback((port: DetectedPort<WebSerialPort>) => void run(port), [run]);
   return { offered, detected, check, choose, chooseNew: () => void chooseNew() };
 }

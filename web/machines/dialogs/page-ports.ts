@@ -6,7 +6,7 @@ import { guardedLocalStorage, readSession, removeSession, writeSession } from '.
 import { createConnectionDiagnostics, type ConnectionDiagnostics } from '../../roaster/connection-diagnostics';
 import { realTimers, systemClock } from '../../roaster/effects';
 import { getSimpleSerial } from '../../roaster/page-serial';
-import { createSerialPorts, type SerialPorts, type WebSerial } from '../../roaster/serial-ports';
+import { createSerialPorts, type SerialPorts, type WebSerial, type WebSerialPort } from '../../roaster/serial-ports';
 import { saveLastSerialSetup } from '../active-machine';
 import type { BrowserPortDeps } from '../port-setup';
 
@@ -39,14 +39,14 @@ function pagePorts(): SerialPorts {
   return ports;
 }
 
-export function browserPortDeps(): BrowserPortDeps {
+export function browserPortDeps(): BrowserPortDeps<WebSerialPort> {
   const serial = getSimpleSerial();
   const chooser = pagePorts();
   return {
     isWebSerialSupported: () => chooser.isWebSerialSupported(),
     requestPort: () => chooser.requestPort(),
     detectPorts: () => chooser.detectPorts(),
-    connect: (config, auto) => serial.connect(config, auto),
+    connect: (config, auto, port) => serial.connect(config, auto, port),
     validateConnection: (slaveId, functionCode, address) => serial.validateConnection(slaveId, functionCode, address),
     connectWithDiagnostics: (context, connect) => pageDiagnostics().connectWithDiagnostics(context, connect),
     saveSetup: (config) => saveLastSerialSetup(config),

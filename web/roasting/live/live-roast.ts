@@ -3,6 +3,7 @@
 // the page renders its snapshots and forwards the user's commands.
 import type { ConnectResult, LinkState, MachineLink } from '../../machines/connect-machine';
 import type { MachineRow, StoredMachine } from '../../machines/machine-record';
+import type { WebSerialPort } from '../../roaster/serial-ports';
 import { CremaDeltaIndicator } from '../crema-delta/crema-delta-indicator';
 import type { RoastLogLoader } from '../crema-delta/profile-request';
 import { EVENT_LABELS } from '../events/event-labels';
@@ -32,8 +33,8 @@ export interface LiveNotice {
 export type ConnectFn = (
   row: StoredMachine | null,
   target: { session: RoastSession; screen: 'live' },
-  // The link stayed silent after connecting.
-  hooks: { onSilence: () => void },
+  // The link stayed silent after connecting; a browser port the user picked.
+  hooks: { onSilence: () => void; preferredPort?: WebSerialPort },
 ) => Promise<ConnectResult>;
 
 export type TroubleKind = 'no_port' | 'failed' | 'no_data';
@@ -157,11 +158,12 @@ export class LiveRoast {
     return plan;
   }
 
-  async connect(): Promise<void> {
+  async connect(options: { port?: WebSerialPort } = {}): Promise<void> {
     const row = this.snapshot.machine;
     if (row?.preset === 'simulation') return this.simulate();
     const onSilence = () => this.set({ trouble: 'no_data' });
-    await this.attempt(() => this.deps.connect(row, { session: this.session, screen: 'live' }, { onSilence }));
+    const hooks = options.port ? { onSilence, preferredPort: options.port } : { onSilence };
+    await this.attempt(() => this.deps.connect(row, { session: this.session, screen: 'live' }, hooks));
   }
 
   dismissTrouble(): void {
