@@ -12,7 +12,7 @@ import { createUser, type TestUser } from './lib/users';
 import {
   installWebSerialOverPty,
   installWebSerialPortsOverPtys,
-  type FakePortSpec,
+  type FakePortSetup,
   type FakeSerialLink,
   type FakeSerialPorts,
 } from './lib/web-serial-fake';
@@ -77,10 +77,10 @@ async function openScreen(): Promise<Page> {
 }
 
 // A fresh context whose browser has already granted these ports, in place of the one-port stand-in.
-async function grantPorts(specs: FakePortSpec[]): Promise<FakeSerialPorts> {
+async function grantPorts(setups: FakePortSetup[]): Promise<FakeSerialPorts> {
   await web.context.close();
   web.context = await web.browser.newContext({ locale: 'ko-KR' });
-  ports = await installWebSerialPortsOverPtys(web.context, specs);
+  ports = await installWebSerialPortsOverPtys(web.context, setups);
   web.page = await web.context.newPage();
   return ports;
 }

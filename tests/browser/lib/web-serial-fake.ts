@@ -222,7 +222,7 @@ function installFakeSerialPorts(infos: Array<{ usbVendorId?: number; usbProductI
   });
 }
 
-export interface FakePortSpec {
+export interface FakePortSetup {
   usbVendorId?: number;
   usbProductId?: number;
   // The pty of the device behind the port; null for a port with nothing answering on it.
@@ -236,14 +236,14 @@ export interface FakeSerialPorts {
 }
 
 // Installs several ports, all granted from the start, on every page of the context.
-export async function installWebSerialPortsOverPtys(context: BrowserContext, specs: FakePortSpec[]): Promise<FakeSerialPorts> {
+export async function installWebSerialPortsOverPtys(context: BrowserContext, setups: FakePortSetup[]): Promise<FakeSerialPorts> {
   let page: Page | null = null;
   const opens: FakeSerialPorts['opens'] = [];
-  const ends = specs.map((spec, index) =>
-    spec.pty === null
+  const ends = setups.map((setup, index) =>
+    setup.pty === null
       ? null
       : new PtyEnd(
-          spec.pty,
+          setup.pty,
           (bytes) => {
             page?.evaluate((arg) => (window as unknown as Record<string, (a: unknown) => void>).__webSerialPortsFeed?.(arg), { index, bytes })
               .catch(() => undefined); // the page may be navigating away
@@ -258,6 +258,6 @@ export async function installWebSerialPortsOverPtys(context: BrowserContext, spe
   });
   await context.exposeBinding('__webSerialPortsWrite', (_source, index: number, bytes: number[]) => ends[index]?.write(bytes));
   await context.exposeBinding('__webSerialPortsClose', (_source, index: number) => ends[index]?.close());
-  await context.addInitScript(installFakeSerialPorts, specs.map(({ usbVendorId, usbProductId }) => ({ usbVendorId, usbProductId })));
+  await context.addInitScript(installFakeSerialPorts, setups.map(({ usbVendorId, usbProductId }) => ({ usbVendorId, usbProductId })));
   return { opens, close: () => ends.forEach((end) => end?.close()) };
 }
