@@ -245,7 +245,8 @@ describe('browser port selection in the machine dialog', () => {
     // The link opened for the first try is kept.
     expect(link.opens).toHaveLength(1);
     const events = sql(db, `select string_agg(event || ':' || (params->>'path'), ',' order by created_at) from public.diagnostic_events where user_id = :'id'`, { id: user.id });
-    expect(events).toMatch(/^connect_attempt_started:web_serial,connect_succeeded:web_serial,/);
+    // The page writes these rows without waiting for each other, so their times may come in either order.
+    expect(events.split(',')).toEqual(expect.arrayContaining(['connect_attempt_started:web_serial', 'connect_succeeded:web_serial']));
 
     await box.locator('button[type=submit]').click();
     await box.waitFor({ state: 'detached' });
