@@ -129,13 +129,34 @@ Result<CatalogModelView> catalog_model_view(std::string_view catalog_json, std::
   }
 }
 
-Result<CatalogModelView> load_catalog_model(const std::string& path, std::string_view brand,
-                                            std::string_view model, std::optional<WordOrder> word_order) {
+Result<std::string> read_catalog_file(const std::string& path) {
   std::ifstream in(path);
   if (!in) return Error{"cannot read catalogue file " + path};
   std::ostringstream text;
   text << in.rdbuf();
-  return catalog_model_view(text.str(), brand, model, word_order);
+  return text.str();
+}
+
+Result<CatalogModelView> load_catalog_model(const std::string& path, std::string_view brand,
+                                            std::string_view model, std::optional<WordOrder> word_order) {
+  auto text = read_catalog_file(path);
+  if (!text) return text.error();
+  return catalog_model_view(text.value(), brand, model, word_order);
+}
+
+Result<std::string> catalog_model_protocol(const std::string& path, std::string_view brand,
+                                           std::string_view model) {
+  auto text = read_catalog_file(path);
+  if (!text) return text.error();
+  json catalog = json::parse(text.value(), nullptr, false);
+  if (catalog.is_discarded() || !catalog.is_array()) return Error{"catalogue: not a list of brands"};
+  try {
+    const json* m = find_catalog_model(catalog, brand, model);
+    if (!m) return Error{"catalogue has no model " + std::string(brand) + " / " + std::string(model)};
+    return m->value("protocol", "");
+  } catch (const json::exception& e) {
+    return Error{std::string("catalogue: ") + e.what()};
+  }
 }
 
 }  // namespace crema::sim

@@ -34,6 +34,13 @@ bool is_temperature_channel(std::string_view key);
 // The simulator multiplies, the reader scales back: a reader's ×0.1 is ×10 here.
 double simulator_scale(double reader_scale);
 
+// The whole catalogue file as text.
+Result<std::string> read_catalog_file(const std::string& path);
+
+// The model's `protocol`, or an error when the file or the model cannot be found.
+Result<std::string> catalog_model_protocol(const std::string& path, std::string_view brand,
+                                           std::string_view model);
+
 // word_order replaces the order of every two-register value (the catalogue itself names none).
 Result<CatalogModelView> catalog_model_view(std::string_view catalog_json, std::string_view brand,
                                             std::string_view model,

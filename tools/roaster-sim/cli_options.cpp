@@ -268,4 +268,22 @@ Result<S7Options> parse_s7_options(std::span<const std::string_view> args) {
   return o;
 }
 
+Result<KaleidoOptions> parse_kaleido_options(std::span<const std::string_view> args) {
+  KaleidoOptions o;
+  constexpr std::string_view own[] = {"--path"};
+  auto extra = [&](std::string_view, std::string_view value) -> Result<Unit> {
+    if (value.empty() || value.front() != '/') return Error{"--path wants a path starting with /"};
+    o.path = std::string(value);
+    return Unit{};
+  };
+  auto draft = parse_network(args, own, extra);
+  if (!draft) return draft.error();
+  NetworkDraft& d = draft.value();
+  o.endpoint = d.endpoint;
+  o.catalog = catalog_choice(d);
+  o.model = d.model;
+  o.verbose = d.verbose;
+  return o;
+}
+
 }  // namespace crema::sim

@@ -71,9 +71,18 @@ struct S7Options {
   bool verbose = false;  // one log line per request, and the rack and slot of each connection
 };
 
-// The arguments after "tcp" and after "s7".
+struct KaleidoOptions {
+  TcpEndpoint endpoint;
+  std::string path = "/ws";              // where the WebSocket is served
+  std::optional<CatalogChoice> catalog;  // only checked: it must name a Kaleido row
+  ModelOptions model;
+  bool verbose = false;  // one log line per connection and per request
+};
+
+// The arguments after "tcp", "s7" and "kaleido".
 Result<TcpOptions> parse_tcp_options(std::span<const std::string_view> args);
 Result<S7Options> parse_s7_options(std::span<const std::string_view> args);
+Result<KaleidoOptions> parse_kaleido_options(std::span<const std::string_view> args);
 
 inline constexpr std::string_view kUsage =
     "usage: roaster-sim rtu [--link PATH] [--baud N] [--parity none|even|odd] [--data-bits 7|8]\n"
@@ -86,6 +95,9 @@ inline constexpr std::string_view kUsage =
     "                       [--charge-after S] [--time-scale X] [--verbose]\n"
     "       roaster-sim s7  [--listen ADDR] [--port N] [--layout giesen |\n"
     "                       --brand NAME --model KEY [--catalog FILE.json]]\n"
+    "                       [--charge-after S] [--time-scale X] [--verbose]\n"
+    "       roaster-sim kaleido [--listen ADDR] [--port N] [--path /ws]\n"
+    "                       [--brand NAME --model KEY [--catalog FILE.json]]\n"
     "                       [--charge-after S] [--time-scale X] [--verbose]";
 
 }  // namespace crema::sim

@@ -1,5 +1,5 @@
 // roaster-sim: a simulated coffee roaster for tests, benchmarks and the demo. It speaks Modbus RTU or ASCII
-// on a pty, Modbus-TCP, or S7 over ISO-on-TCP; the subcommand names the transport.
+// on a pty, Modbus-TCP, S7 over ISO-on-TCP, or Kaleido over a WebSocket; the subcommand names the transport.
 #include <signal.h>
 #include <sys/signalfd.h>
 
@@ -10,6 +10,7 @@
 #include "catalog_map.hpp"
 #include "cli_options.hpp"
 #include "clock.hpp"
+#include "kaleido_service.hpp"
 #include "modbus_tcp_service.hpp"
 #include "register_map.hpp"
 #include "roast_model.hpp"
@@ -116,6 +117,27 @@ int run_s7(std::span<const std::string_view> args) {
   return server.run();
 }
 
+int run_kaleido(std::span<const std::string_view> args) {
+  auto options = parse_kaleido_options(args);
+  if (!options) return fail(options.error().message);
+  const KaleidoOptions& o = options.value();
+  if (o.catalog) {
+    auto protocol = catalog_model_protocol(o.catalog->catalog_path.value_or(ROASTER_SIM_CATALOG),
+                                           o.catalog->brand, o.catalog->model);
+    if (!protocol) return fail(protocol.error().message);
+    if (protocol.value() != "kaleido")
+      return fail(o.catalog->model + " speaks " + protocol.value() + ", not Kaleido");
+  }
+  UniqueFd signals = stop_signals();
+  if (!signals) return fail("cannot watch signals");
+  ScaledSteadyClock clock(o.model.time_scale);
+  RoastModel model(clock, {.charge_after_s = o.model.charge_after_s});
+  Faults faults;
+  KaleidoService service(o.path, model, faults);
+  TcpServer server(o.endpoint, service, model, faults, std::move(signals), o.verbose);
+  return server.run();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,5 +146,6 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "rtu") return run_rtu(rest);
   if (!args.empty() && args[0] == "tcp") return run_tcp(rest);
   if (!args.empty() && args[0] == "s7") return run_s7(rest);
-  return fail("which transport? rtu, tcp or s7");
+  if (!args.empty() && args[0] == "kaleido") return run_kaleido(rest);
+  return fail("which transport? rtu, tcp, s7 or kaleido");
 }

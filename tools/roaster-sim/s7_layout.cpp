@@ -1,9 +1,7 @@
 #include "s7_layout.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "catalog_map.hpp"
 
@@ -103,11 +101,9 @@ Result<S7Layout> s7_catalog_layout(std::string_view catalog_json, std::string_vi
 
 Result<S7Layout> load_s7_catalog_layout(const std::string& path, std::string_view brand,
                                         std::string_view model) {
-  std::ifstream in(path);
-  if (!in) return Error{"cannot read catalogue file " + path};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return s7_catalog_layout(text.str(), brand, model);
+  auto text = read_catalog_file(path);
+  if (!text) return text.error();
+  return s7_catalog_layout(text.value(), brand, model);
 }
 
 }  // namespace crema::sim
