@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -24,16 +23,6 @@ const std::optional<ModbusRegister>& write_role(const ModbusPlan& plan, Control 
 }
 
 }  // namespace
-
-float float_from_words(const uint16_t words[2]) {
-  return std::bit_cast<float>((uint32_t{words[0]} << 16) | words[1]);
-}
-
-void words_from_float(float value, uint16_t words[2]) {
-  const auto bits = std::bit_cast<uint32_t>(value);
-  words[0] = static_cast<uint16_t>(bits >> 16);
-  words[1] = static_cast<uint16_t>(bits);
-}
 
 Result<std::unique_ptr<ModbusTcpReader>> ModbusTcpReader::open(const Endpoint& endpoint,
                                                                const ModbusPlan& plan,
@@ -58,16 +47,16 @@ std::string ModbusTcpReader::failure_text(const std::string& operation, int erro
   return network_error_text(operation, error, endpoint_);
 }
 
-Result<double> ModbusTcpReader::read_register(const ModbusRegister& reg) {
+Result<std::optional<double>> ModbusTcpReader::read_register(const ModbusRegister& reg) {
   uint16_t words[2] = {0, 0};
-  const int count = reg.type == ValueType::Float32 ? 2 : 1;
+  const int count = static_cast<int>(word_count(reg.type));
   modbus_set_slave(ctx_.get(), reg.slave_id);
   const int got = reg.function_code == 4 ? modbus_read_input_registers(ctx_.get(), reg.address, count, words)
                                          : modbus_read_registers(ctx_.get(), reg.address, count, words);
   if (got != count) return Error{failure_text("read", got < 0 ? errno : EPROTO)};
-  const double raw = reg.type == ValueType::Float32 ? static_cast<double>(float_from_words(words))
-                                                    : static_cast<double>(static_cast<int16_t>(words[0]));
-  return raw * reg.scale;
+  const std::optional<double> raw = decode_words(reg.type, reg.order, std::span(words, count));
+  if (!raw) return std::optional<double>();
+  return std::optional<double>(*raw * reg.scale);
 }
 
 Result<Values> ModbusTcpReader::read() {
@@ -84,15 +73,13 @@ Result<Values> ModbusTcpReader::read() {
     if (!value) return value.error();
     *out = value.value();
   }
-  if (plan_.damper) {
-    auto value = read_register(*plan_.damper);
+  std::vector<std::pair<std::string, const ModbusRegister*>> extras;
+  if (plan_.damper) extras.emplace_back("damper", &*plan_.damper);
+  for (const ModbusExtra& extra : plan_.extras) extras.emplace_back(extra.key, &extra.reg);
+  for (const auto& [key, reg] : extras) {
+    auto value = read_register(*reg);
     if (!value) return value.error();
-    values.extras.emplace_back("damper", value.value());
-  }
-  for (const ModbusExtra& extra : plan_.extras) {
-    auto value = read_register(extra.reg);
-    if (!value) return value.error();
-    values.extras.emplace_back(extra.key, value.value());
+    if (value.value()) values.extras.emplace_back(key, *value.value());
   }
   return values;
 }
@@ -103,25 +90,20 @@ WriteOutcome ModbusTcpReader::write(Control control, double value) {
   ModbusRegister reg = *role;
   reg.function_code = 3;  // a control lives in a holding register, whatever the plan reads it from
   modbus_set_slave(ctx_.get(), reg.slave_id);
-  const double raw = value / reg.scale;
-  int written;
-  if (reg.type == ValueType::Float32) {
-    uint16_t words[2];
-    words_from_float(static_cast<float>(raw), words);
-    written = modbus_write_registers(ctx_.get(), reg.address, 2, words);
-  } else {
-    // Signed and unsigned registers both fit: -32768 … 65535 keeps its bit pattern in one word.
-    const auto word = static_cast<uint16_t>(std::clamp(std::lround(raw), -32768L, 65535L));
-    written = modbus_write_register(ctx_.get(), reg.address, word);
-  }
+  std::vector<uint16_t> words = encode_words(reg.type, reg.order, value / reg.scale);
+  const int written =
+      words.size() == 1
+          ? modbus_write_register(ctx_.get(), reg.address, words[0])
+          : modbus_write_registers(ctx_.get(), reg.address, static_cast<int>(words.size()), words.data());
   if (written < 0) return {false, false, failure_text("write", errno)};
   auto back = read_register(reg);
   if (!back) return {true, false, back.error().message};
-  const double expected = reg.type == ValueType::Float32
-                              ? static_cast<double>(static_cast<float>(raw)) * reg.scale
-                              : static_cast<double>(std::lround(raw)) * reg.scale;
-  const bool verified = std::fabs(back.value() - expected) <= 1e-6 * std::max(1.0, std::fabs(expected));
-  return {true, verified, verified ? "" : "read back " + std::to_string(back.value())};
+  const std::optional<double> expected = decode_words(reg.type, reg.order, words);
+  const bool verified = back.value() && expected &&
+                        std::fabs(*back.value() - *expected * reg.scale) <=
+                            1e-6 * std::max(1.0, std::fabs(*expected * reg.scale));
+  if (verified) return {true, true, ""};
+  return {true, false, back.value() ? "read back " + std::to_string(*back.value()) : "read back no number"};
 }
 
 }  // namespace crema::bridge

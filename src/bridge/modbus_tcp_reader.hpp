@@ -1,5 +1,6 @@
-// A Modbus-TCP roaster through libmodbus: one read per role of the plan, controls as holding-register writes
-// (function 6 for 16-bit values, 16 for floats) read back to verify them.
+// A Modbus-TCP roaster through libmodbus: one read per role of the plan, each decoded as its register type,
+// controls as holding-register writes (function 6 for one-register types, 16 for two) read back to verify
+// them.
 #pragma once
 
 #include <modbus/modbus.h>
@@ -18,10 +19,6 @@ struct ModbusDeleter {
 };
 using ModbusPtr = std::unique_ptr<modbus_t, ModbusDeleter>;
 
-// A 32-bit float in two registers, high word first (libmodbus 3.1.6's own helpers disagree with each other).
-float float_from_words(const uint16_t words[2]);
-void words_from_float(float value, uint16_t words[2]);
-
 class ModbusTcpReader : public RoasterLink {
  public:
   static Result<std::unique_ptr<ModbusTcpReader>> open(const Endpoint& endpoint, const ModbusPlan& plan,
@@ -34,7 +31,8 @@ class ModbusTcpReader : public RoasterLink {
   ModbusTcpReader(Endpoint endpoint, ModbusPlan plan, ModbusPtr ctx)
       : endpoint_(std::move(endpoint)), plan_(std::move(plan)), ctx_(std::move(ctx)) {}
 
-  Result<double> read_register(const ModbusRegister& reg);
+  // Nothing when the register holds no number (a NaN float, a word that is not BCD).
+  Result<std::optional<double>> read_register(const ModbusRegister& reg);
   std::string failure_text(const std::string& operation, int error) const;
 
   Endpoint endpoint_;

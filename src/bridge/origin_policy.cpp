@@ -4,7 +4,14 @@
 #include <cctype>
 #include <regex>
 
+#ifndef CREMA_WEB_SITE
+#define CREMA_WEB_SITE "http://127.0.0.1:54321"
+#endif
+
 namespace crema::bridge {
+
+const char kBuiltWebSite[] = CREMA_WEB_SITE;
+
 namespace {
 
 constexpr char kDesktopOrigin[] = "crema://app";
@@ -30,9 +37,11 @@ std::string OriginPolicy::normalize(const std::string& url_or_origin) {
   return origin;
 }
 
-OriginPolicy::OriginPolicy(const std::vector<std::string>& extra_origins) {
+OriginPolicy::OriginPolicy(const std::vector<std::string>& extra_origins, const std::string& web_site) {
   allowed_.push_back(kDesktopOrigin);
-  for (const std::string& entry : extra_origins) {
+  std::vector<std::string> entries = extra_origins;
+  entries.push_back(web_site);
+  for (const std::string& entry : entries) {
     std::string origin = normalize(entry);
     if (!origin.empty()) allowed_.push_back(std::move(origin));
   }

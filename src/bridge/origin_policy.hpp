@@ -8,10 +8,15 @@
 
 namespace crema::bridge {
 
+// The product's own web address, as the build was configured (the site the web edition is served from).
+extern const char kBuiltWebSite[];
+
 class OriginPolicy {
  public:
-  // Each entry is an origin or a URL whose origin counts ("https://crema.example/ko/login").
-  explicit OriginPolicy(const std::vector<std::string>& extra_origins = {});
+  // Each entry is an origin or a URL whose origin counts ("https://crema.example/ko/login"); the web site is
+  // allowed besides them.
+  explicit OriginPolicy(const std::vector<std::string>& extra_origins = {},
+                        const std::string& web_site = kBuiltWebSite);
 
   bool allows(const std::optional<std::string>& origin) const;
 

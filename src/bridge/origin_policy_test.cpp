@@ -36,11 +36,32 @@ TEST(OriginPolicy, WhoMayOpenTheSocket) {
   }
 }
 
-TEST(OriginPolicy, WithoutConfiguredSitesOnlyTheHostAndLocalPages) {
+TEST(OriginPolicy, WithoutConfiguredSitesOnlyTheHostLocalPagesAndTheBuiltWebSite) {
   const OriginPolicy policy;
   EXPECT_TRUE(policy.allows("crema://app"));
   EXPECT_TRUE(policy.allows("http://localhost:3000"));
+  EXPECT_TRUE(policy.allows(OriginPolicy::normalize(kBuiltWebSite)));
   EXPECT_FALSE(policy.allows("https://crema.example"));
+}
+
+TEST(OriginPolicy, TheProductWebSiteIsAllowedBesidesTheConfiguredOnes) {
+  // A build for a hosted web edition: its pages reach a bridge the user started by hand, with no option
+  // given.
+  const OriginPolicy hosted({}, "https://cremalog.example/ko/login");
+  EXPECT_TRUE(hosted.allows("https://cremalog.example"));
+  EXPECT_FALSE(hosted.allows("http://cremalog.example"));
+  EXPECT_FALSE(hosted.allows("https://cremalog.example:8443"));
+  EXPECT_FALSE(hosted.allows("https://other.example"));
+
+  const OriginPolicy with_more({"https://roastery.example", "https://lab.example:8443/"},
+                               "https://cremalog.example");
+  for (const char* origin :
+       {"https://cremalog.example", "https://roastery.example", "https://lab.example:8443"}) {
+    EXPECT_TRUE(with_more.allows(origin)) << origin;
+  }
+  // An empty or unusable site setting adds nothing.
+  EXPECT_FALSE(OriginPolicy({}, "").allows("https://cremalog.example"));
+  EXPECT_FALSE(OriginPolicy({}, "").allows(""));
 }
 
 TEST(OriginPolicy, Normalize) {

@@ -23,10 +23,25 @@ double scale_of(const json& j) {
   return scale > 0 ? scale : 1.0;
 }
 
-ValueType type_of(const json& j) {
-  if (!j.contains("dataType") || !j["dataType"].is_string()) return ValueType::Int16;
-  const std::string type = j["dataType"].get<std::string>();
-  return type == "float" || type == "real" ? ValueType::Float32 : ValueType::Int16;
+std::optional<std::string> text_of(const json& j, const char* key) {
+  if (!j.contains(key) || !j[key].is_string()) return std::nullopt;
+  return j[key].get<std::string>();
+}
+
+// `encoding` (the catalogue's "int32"/"bcd") refines `dataType`; neither given is one signed register.
+Result<ValueType> type_of(const json& j, const std::string& role) {
+  const std::optional<std::string> name =
+      text_of(j, "encoding") ? text_of(j, "encoding") : text_of(j, "dataType");
+  if (!name) return ValueType::Int16;
+  if (auto type = value_type_named(*name)) return *type;
+  return Error{"read plan: '" + role + "' has an unknown data type '" + *name + "'"};
+}
+
+Result<WordOrder> order_of(const json& j, const std::string& role) {
+  const std::optional<std::string> name = text_of(j, "byteOrder");
+  if (!name) return WordOrder::ABCD;
+  if (auto order = word_order_named(*name)) return *order;
+  return Error{"read plan: '" + role + "' has an unknown byte order '" + *name + "'"};
 }
 
 Result<ModbusRegister> modbus_register(const json& j, int default_slave, const std::string& role) {
@@ -36,7 +51,12 @@ Result<ModbusRegister> modbus_register(const json& j, int default_slave, const s
   reg.function_code = int_or(j, "functionCode", 3);
   reg.address = j["address"].get<int>();
   reg.scale = scale_of(j);
-  reg.type = type_of(j);
+  auto type = type_of(j, role);
+  if (!type) return type.error();
+  reg.type = type.value();
+  auto order = order_of(j, role);
+  if (!order) return order.error();
+  reg.order = order.value();
   if (reg.function_code != 3 && reg.function_code != 4) {
     return Error{"read plan: '" + role + "' function code must be 3 or 4"};
   }
@@ -77,7 +97,9 @@ Result<S7Location> s7_location(const json& j, const std::string& role) {
   if (!j.is_object() || !is_int(j, "db") || !is_int(j, "start")) {
     return Error{"read plan: '" + role + "' needs db and start"};
   }
-  S7Location location{j["db"].get<int>(), j["start"].get<int>(), type_of(j), scale_of(j)};
+  auto type = type_of(j, role);
+  if (!type) return type.error();
+  S7Location location{j["db"].get<int>(), j["start"].get<int>(), type.value(), scale_of(j)};
   if (location.db < 0 || location.db > 65535 || location.start < 0 || location.start > 0xFFFF) {
     return Error{"read plan: '" + role + "' is out of range"};
   }

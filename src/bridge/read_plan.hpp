@@ -8,11 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "register_value.hpp"
 #include "result.hpp"
 
 namespace crema::bridge {
-
-enum class ValueType { Int16, Float32 };
 
 struct ModbusRegister {
   int slave_id = 1;
@@ -20,6 +19,7 @@ struct ModbusRegister {
   int address = 0;
   double scale = 1;
   ValueType type = ValueType::Int16;
+  WordOrder order = WordOrder::ABCD;  // of the two-register types
 };
 
 struct ModbusExtra {
@@ -33,6 +33,7 @@ struct ModbusPlan {
   std::vector<ModbusExtra> extras;
 };
 
+// S7 values are big-endian: no word order.
 struct S7Location {
   int db = 0;
   int start = 0;  // byte offset inside the data block

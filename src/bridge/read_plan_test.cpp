@@ -51,6 +51,39 @@ TEST(ReadPlan, ModbusPlanTakesEachRoleWithItsOwnSlaveAndFunction) {
   EXPECT_EQ(plan.extras[0].reg.slave_id, 5);
 }
 
+TEST(ReadPlan, EachRoleAndExtraCarriesItsRegisterType) {
+  struct Case {
+    const char* fields;  // added to {"address": 0}
+    ValueType type;
+    WordOrder order;
+  };
+  const Case cases[] = {
+      {"", ValueType::Int16, WordOrder::ABCD},  // a page that sends no type: one signed register
+      {R"("dataType":"int")", ValueType::Int16, WordOrder::ABCD},
+      {R"("dataType":"float")", ValueType::Float32, WordOrder::ABCD},
+      {R"("dataType":"float","byteOrder":"CDAB")", ValueType::Float32, WordOrder::CDAB},
+      {R"("dataType":"int","encoding":"int32","byteOrder":"DCBA")", ValueType::Int32, WordOrder::DCBA},
+      {R"("dataType":"int","encoding":"bcd")", ValueType::Bcd16, WordOrder::ABCD},
+      {R"("dataType":"uint16")", ValueType::UInt16, WordOrder::ABCD},
+      {R"("dataType":"uint32","byteOrder":"BADC")", ValueType::UInt32, WordOrder::BADC},
+      {R"("dataType":null)", ValueType::Int16, WordOrder::ABCD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    const std::string entry = std::string(R"({"address":0)") + (*c.fields ? "," : "") + c.fields + "}";
+    const json registers =
+        json::parse(R"({"bt":)" + entry + R"(,"extras":[{"key":"inletTemp",)" + entry.substr(1) + "]}");
+    auto target =
+        parse_target(json{{"ip", "10.0.0.1"}, {"protocol", "modbus-tcp"}, {"registers", registers}});
+    ASSERT_TRUE(target.ok()) << target.error().message;
+    const auto& plan = std::get<ModbusPlan>(target.value().plan);
+    EXPECT_EQ(plan.bt->type, c.type);
+    EXPECT_EQ(plan.bt->order, c.order);
+    EXPECT_EQ(plan.extras.at(0).reg.type, c.type);
+    EXPECT_EQ(plan.extras.at(0).reg.order, c.order);
+  }
+}
+
 TEST(ReadPlan, S7PlanFromTheCatalogue) {
   const json message = json::parse(R"({
     "type": "connect", "ip": "192.168.1.10", "port": 102, "protocol": "s7",
@@ -81,6 +114,10 @@ TEST(ReadPlan, RefusedTargets) {
       R"({"type":"connect","ip":"10.0.0.1","port":502,"protocol":"modbus-tcp","registers":{"bt":{"address":70000}}})",
       R"({"type":"connect","ip":"10.0.0.1","port":102,"protocol":"s7","s7Config":{"bt":{"db":4}}})",
       R"({"type":"connect","ip":"10.0.0.1","port":102,"protocol":"s7"})",
+      // A type this bridge cannot decode is refused, not read as something else.
+      R"({"type":"connect","ip":"10.0.0.1","port":502,"protocol":"modbus-tcp","registers":{"bt":{"address":1,"dataType":"double"}}})",
+      R"({"type":"connect","ip":"10.0.0.1","port":502,"protocol":"modbus-tcp","registers":{"extras":[{"key":"x","address":1,"dataType":"float","byteOrder":"XYZW"}]}})",
+      R"({"type":"connect","ip":"10.0.0.1","port":102,"protocol":"s7","s7Config":{"bt":{"db":4,"start":0,"dataType":"lreal"}}})",
   };
   for (const char* text : cases) EXPECT_FALSE(parse_target(json::parse(text)).ok()) << text;
 }

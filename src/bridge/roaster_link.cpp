@@ -1,5 +1,6 @@
 #include "roaster_link.hpp"
 
+#include "kaleido_link.hpp"
 #include "modbus_tcp_reader.hpp"
 #include "s7_reader.hpp"
 
@@ -40,7 +41,9 @@ Result<std::unique_ptr<RoasterLink>> open_link(const Target& target, const LinkS
     if (!link) return link.error();
     return std::unique_ptr<RoasterLink>(std::move(link.value()));
   }
-  return Error{"Kaleido 프로토콜은 이 브릿지에서 지원하지 않습니다."};
+  auto link = KaleidoLink::open(endpoint, settings);
+  if (!link) return link.error();
+  return std::unique_ptr<RoasterLink>(std::move(link.value()));
 }
 
 }  // namespace crema::bridge

@@ -174,28 +174,18 @@ Result<Unit> parse_write_response(std::span<const uint8_t> frame) {
 }
 
 size_t value_size(ValueType type) {
-  return type == ValueType::Float32 ? 4 : 2;
+  return 2 * word_count(type);
 }
 
-double decode_value(ValueType type, std::span<const uint8_t> raw) {
-  if (type == ValueType::Float32) {
-    const uint32_t bits =
-        (uint32_t{raw[0]} << 24) | (uint32_t{raw[1]} << 16) | (uint32_t{raw[2]} << 8) | raw[3];
-    return static_cast<double>(std::bit_cast<float>(bits));
-  }
-  return static_cast<double>(static_cast<int16_t>(get16(raw, 0)));
+std::optional<double> decode_value(ValueType type, std::span<const uint8_t> raw) {
+  std::vector<uint16_t> words;
+  for (size_t i = 0; i + 1 < raw.size(); i += 2) words.push_back(get16(raw, i));
+  return decode_words(type, WordOrder::ABCD, words);
 }
 
 Bytes encode_value(ValueType type, double value) {
   Bytes out;
-  if (type == ValueType::Float32) {
-    const auto bits = std::bit_cast<uint32_t>(static_cast<float>(value));
-    put16(out, bits >> 16);
-    put16(out, bits & 0xFFFF);
-  } else {
-    const long clamped = std::clamp(std::lround(value), -32768L, 32767L);
-    put16(out, static_cast<uint16_t>(static_cast<int16_t>(clamped)));
-  }
+  for (uint16_t word : encode_words(type, WordOrder::ABCD, value)) put16(out, word);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,8 +33,8 @@ Bytes write_request(uint16_t pdu_ref, int db, int start, std::span<const uint8_t
 Result<Unit> parse_write_response(std::span<const uint8_t> frame);
 
 size_t value_size(ValueType type);
-// Big-endian REAL or signed 16-bit INT; `raw` holds value_size(type) bytes.
-double decode_value(ValueType type, std::span<const uint8_t> raw);
+// Big-endian (REAL, INT, DINT, …); `raw` holds value_size(type) bytes. Nothing for a value that is no number.
+std::optional<double> decode_value(ValueType type, std::span<const uint8_t> raw);
 Bytes encode_value(ValueType type, double value);
 
 }  // namespace crema::bridge::s7

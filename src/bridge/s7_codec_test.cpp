@@ -125,11 +125,14 @@ TEST(S7Values, DecodeAndEncode) {
       {ValueType::Int16, {0x00, 0x2A}, 42},
       {ValueType::Int16, {0xFF, 0xFB}, -5},
       {ValueType::Int16, {0x7F, 0xFF}, 32767},
+      {ValueType::Int32, {0xFF, 0xFE, 0x79, 0x60}, -100000},  // DINT
   };
   for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(decode_value(c.type, c.raw), c.value);
+    EXPECT_EQ(value_size(c.type), c.raw.size());
+    EXPECT_EQ(decode_value(c.type, c.raw), c.value);
     EXPECT_EQ(encode_value(c.type, c.value), c.raw);
   }
+  EXPECT_FALSE(decode_value(ValueType::Float32, Bytes{0x7F, 0xC0, 0x00, 0x00}));  // a NaN REAL
   EXPECT_EQ(encode_value(ValueType::Int16, 40000), (Bytes{0x7F, 0xFF}));
   EXPECT_EQ(encode_value(ValueType::Int16, 41.6), (Bytes{0x00, 0x2A}));
 }

@@ -27,10 +27,12 @@ Result<std::unique_ptr<S7Reader>> S7Reader::open(const Endpoint& endpoint, const
   return std::unique_ptr<S7Reader>(new S7Reader(plan, std::move(client.value())));
 }
 
-Result<double> S7Reader::read_location(const S7Location& location) {
+Result<std::optional<double>> S7Reader::read_location(const S7Location& location) {
   auto raw = client_.read(location.db, location.start, static_cast<int>(s7::value_size(location.type)));
   if (!raw) return raw.error();
-  return s7::decode_value(location.type, raw.value()) * location.scale;
+  // A value that is no number (a NaN REAL) is left out of the reading rather than failing the link.
+  const std::optional<double> value = s7::decode_value(location.type, raw.value());
+  return value ? std::optional<double>(*value * location.scale) : std::nullopt;
 }
 
 Result<Values> S7Reader::read() {
@@ -50,7 +52,7 @@ Result<Values> S7Reader::read() {
   for (const S7Extra& extra : plan_.extras) {
     auto value = read_location(extra.location);
     if (!value) return value.error();
-    values.extras.emplace_back(extra.key, value.value());
+    if (value.value()) values.extras.emplace_back(extra.key, *value.value());
   }
   return values;
 }

@@ -20,7 +20,7 @@ class S7Reader : public RoasterLink {
  private:
   S7Reader(S7Plan plan, S7Client client) : plan_(std::move(plan)), client_(std::move(client)) {}
 
-  Result<double> read_location(const S7Location& location);
+  Result<std::optional<double>> read_location(const S7Location& location);
 
   S7Plan plan_;
   S7Client client_;

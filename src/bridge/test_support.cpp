@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -124,8 +126,9 @@ void ModbusTcpSlave::set_register(int function_code, int address, uint16_t value
 
 void ModbusTcpSlave::set_float(int function_code, int address, float value) {
   std::lock_guard lock(state_->mutex);
-  words_from_float(
-      value, (function_code == 4 ? state_->map->tab_input_registers : state_->map->tab_registers) + address);
+  const std::vector<uint16_t> words = encode_words(ValueType::Float32, WordOrder::ABCD, value);
+  std::copy(words.begin(), words.end(),
+            (function_code == 4 ? state_->map->tab_input_registers : state_->map->tab_registers) + address);
 }
 
 uint16_t ModbusTcpSlave::holding(int address) const {
@@ -135,7 +138,9 @@ uint16_t ModbusTcpSlave::holding(int address) const {
 
 float ModbusTcpSlave::holding_float(int address) const {
   std::lock_guard lock(state_->mutex);
-  return float_from_words(state_->map->tab_registers + address);
+  return static_cast<float>(
+      decode_words(ValueType::Float32, WordOrder::ABCD, std::span(state_->map->tab_registers + address, 2))
+          .value_or(NAN));
 }
 
 void ModbusTcpSlave::set_stalled(bool stalled) {
