@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -60,6 +62,43 @@ TEST(BridgeAgainstRoasterSim, ModbusTcpValuesMatchTheSimulator) {
   EXPECT_EQ(shown->front(), "BT 201.5 ET 150.2");
   EXPECT_TRUE(near(data["bt"], 201.5)) << data;
   EXPECT_TRUE(near(data["et"], 150.2)) << data;
+}
+
+TEST(BridgeAgainstRoasterSim, EveryRegisterTypeMatchesTheSimulator) {
+  // The simulator encodes each value as the map says; the bridge must decode it from the plan's type alone.
+  const std::string map_path =
+      (std::filesystem::temp_directory_path() / ("crema-bridge-types-" + std::to_string(getpid()) + ".json"))
+          .string();
+  std::ofstream(map_path) << R"({"registers": [
+      {"fc": 3, "address": 0, "source": "bt", "type": "float", "wordOrder": "CDAB"},
+      {"fc": 3, "address": 2, "source": "et", "type": "int32", "scale": 10, "wordOrder": "DCBA"},
+      {"fc": 4, "address": 4, "source": "et", "type": "bcd", "scale": 10},
+      {"fc": 4, "address": 5, "source": "bt", "type": "int", "scale": 10},
+      {"fc": 3, "address": 6, "source": "const", "value": 42, "type": "int"}]})";
+  auto sim = start_roaster_sim({"tcp", "--port", "0", "--map", map_path});
+  std::filesystem::remove(map_path);
+  if (!sim) GTEST_SKIP() << kSimMissing;
+  ASSERT_TRUE(sim_command(*sim->process, "set bt 201.5"));
+  ASSERT_TRUE(sim_command(*sim->process, "set et 150.2"));
+  BridgeUnderTest bridge;
+  TestPage page(bridge.port());
+  page.send(modbus_connect(sim->port, Json::parse(R"({
+      "bt": {"functionCode": 3, "address": 0, "scale": 1, "dataType": "float", "byteOrder": "CDAB"},
+      "et": {"functionCode": 3, "address": 2, "scale": 0.1, "dataType": "int", "encoding": "int32",
+             "byteOrder": "DCBA"},
+      "burner": {"functionCode": 3, "address": 6, "scale": 1, "dataType": "uint16"},
+      "extras": [{"key": "inletTemp", "functionCode": 4, "address": 4, "scale": 0.1, "dataType": "int",
+                  "encoding": "bcd"},
+                 {"key": "drumTemp", "functionCode": 4, "address": 5, "scale": 0.1}]})")));
+  ASSERT_TRUE(page.next("connected"));
+  const Json data = data_where(page, [](const Json&) { return true; });
+  EXPECT_TRUE(near(data["bt"], 201.5)) << data;
+  EXPECT_TRUE(near(data["et"], 150.2)) << data;
+  EXPECT_TRUE(near(data["burner"], 42)) << data;
+  ASSERT_EQ(data["extras"].size(), 2u) << data;
+  EXPECT_EQ(data["extras"][0]["key"], "inletTemp");
+  EXPECT_TRUE(near(data["extras"][0]["value"], 150.2)) << data;
+  EXPECT_TRUE(near(data["extras"][1]["value"], 201.5)) << data;
 }
 
 TEST(BridgeAgainstRoasterSim, GiesenLayoutMatchesTheSimulator) {

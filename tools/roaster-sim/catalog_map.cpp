@@ -35,7 +35,11 @@ class EntryCollector {
                     .constant = source == Source::constant ? kSteadyChannelValue : 0,
                     .type = value_type(reg),
                     .scale = simulator_scale(reg.value("scaleFactor", 1.0))};
-    if (word_order_ && e.words() == 2) e.word_order = *word_order_;
+    // The operator's order wins over the one the catalogue names for the register.
+    if (e.words() == 2) {
+      e.word_order =
+          word_order_.value_or(word_order_named(reg.value("byteOrder", "")).value_or(WordOrder::abcd));
+    }
     for (uint32_t w = 0; w < e.words(); ++w) {
       if (used_.contains({e.slave, e.function_code, e.address + w})) return;
     }

@@ -41,7 +41,8 @@ Result<std::string> read_catalog_file(const std::string& path);
 Result<std::string> catalog_model_protocol(const std::string& path, std::string_view brand,
                                            std::string_view model);
 
-// word_order replaces the order of every two-register value (the catalogue itself names none).
+// word_order replaces the order of every two-register value; else a register's own `byteOrder` holds
+// (ABCD when it names none).
 Result<CatalogModelView> catalog_model_view(std::string_view catalog_json, std::string_view brand,
                                             std::string_view model,
                                             std::optional<WordOrder> word_order = std::nullopt);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "s7_layout.hpp"
+
 namespace crema::sim {
 namespace {
 
@@ -94,19 +98,49 @@ TEST(CatalogMapTest, RefusesWhatCannotBeShownOverModbus) {
   EXPECT_FALSE(catalog_model_view("{}", "Ambex", "YM"));
 }
 
-TEST(CatalogMapTest, EveryConnectableModbusModelOfTheCatalogueLoads) {
-  // The page's catalogue is the simulator's only source; a row it cannot show is a broken row.
+TEST(CatalogMapTest, ARegisterKeepsTheWordOrderTheCatalogueNamesForIt) {
+  const char* catalog = R"([{"brand":"B","models":[{"model":"M","label":"B M","protocol":"modbus-tcp",
+    "connectionType":"tcp","supported":true,
+    "bt":{"slaveId":1,"functionCode":3,"address":0,"scaleFactor":1,"dataType":"float","byteOrder":"CDAB"},
+    "et":{"slaveId":1,"functionCode":3,"address":2,"scaleFactor":0.1,"dataType":"int","encoding":"int32",
+          "byteOrder":"DCBA"}}]}])";
+  auto named = catalog_model_view(catalog, "B", "M");
+  ASSERT_TRUE(named) << named.error().message;
+  EXPECT_EQ(named.value().map.read(1, 3, 0, 2, {.bt = 200}).words, (Words{0x0000, 0x4348}));
+  EXPECT_EQ(named.value().map.read(1, 3, 2, 2, {.et = 200}).words, (Words{0xD007, 0x0000}));  // 2000
+  auto overridden = catalog_model_view(catalog, "B", "M", WordOrder::abcd);
+  EXPECT_EQ(overridden.value().map.read(1, 3, 0, 2, {.bt = 200}).words, (Words{0x4348, 0x0000}));
+}
+
+TEST(CatalogMapTest, EveryConnectableModelOfTheCatalogueCanBeShown) {
+  // The page's catalogue is the simulator's only source; a connectable row it cannot show is a broken row.
+  auto text = read_catalog_file(ROASTER_SIM_CATALOG);
+  ASSERT_TRUE(text);
+  const auto catalog = nlohmann::json::parse(text.value());
+  std::vector<std::string> without_map;
   size_t shown = 0;
-  for (std::string_view brand_model :
-       {"Ambex/YM", "BellaTW/EVO", "Coffee-Tech/FZ94", "Opp/MR", "TRINITAS/T7_gas", "Atilla/GOLD_plus_7''_II",
-        "Sivetz/SRM", "Neuhaus Neotec/RFB"}) {
-    auto slash = brand_model.find('/');
-    auto v =
-        load_catalog_model(ROASTER_SIM_CATALOG, brand_model.substr(0, slash), brand_model.substr(slash + 1));
-    EXPECT_TRUE(v) << brand_model << ": " << (v ? "" : v.error().message);
-    shown += v ? 1 : 0;
+  for (const auto& brand : catalog) {
+    for (const auto& model : brand.at("models")) {
+      const std::string name =
+          brand.at("brand").get<std::string>() + " / " + model.at("model").get<std::string>();
+      const std::string protocol = model.at("protocol");
+      if (!model.at("supported").get<bool>() || (protocol.rfind("modbus", 0) != 0 && protocol != "s7"))
+        continue;
+      if (!model.contains("bt")) {
+        without_map.push_back(name);
+        continue;
+      }
+      const std::string b = brand.at("brand"), m = model.at("model");
+      const bool ok = protocol == "s7" ? s7_catalog_layout(text.value(), b, m).ok()
+                                       : catalog_model_view(text.value(), b, m).ok();
+      EXPECT_TRUE(ok) << name;
+      shown += ok ? 1 : 0;
+    }
   }
-  EXPECT_EQ(shown, 8u);
+  EXPECT_GE(shown, 187u);  // 94 RTU, 11 ASCII, 48 TCP, 34 S7
+  // Twino/Ozstar has no register map in any source; it may only stay listed until it is marked not
+  // connectable.
+  EXPECT_TRUE(without_map.empty() || without_map == std::vector<std::string>{"Twino / Ozstar"});
 }
 
 }  // namespace

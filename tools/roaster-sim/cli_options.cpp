@@ -39,10 +39,7 @@ Result<Parity> parity(std::string_view text) {
 }
 
 Result<WordOrder> word_order(std::string_view text) {
-  if (text == "ABCD") return WordOrder::abcd;
-  if (text == "CDAB") return WordOrder::cdab;
-  if (text == "BADC") return WordOrder::badc;
-  if (text == "DCBA") return WordOrder::dcba;
+  if (auto order = word_order_named(text)) return *order;
   return Error{"--word-order wants ABCD, CDAB, BADC or DCBA"};
 }
 

@@ -132,4 +132,12 @@ ReadOutcome RegisterMap::read(uint8_t slave, uint8_t function_code, uint16_t add
   return outcome;
 }
 
+std::optional<WordOrder> word_order_named(std::string_view name) {
+  if (name == "ABCD") return WordOrder::abcd;
+  if (name == "CDAB") return WordOrder::cdab;
+  if (name == "BADC") return WordOrder::badc;
+  if (name == "DCBA") return WordOrder::dcba;
+  return std::nullopt;
+}
+
 }  // namespace crema::sim

@@ -82,6 +82,8 @@ class RegisterMap {
   TemperatureUnit unit_ = TemperatureUnit::celsius;
 };
 
+// "ABCD", "CDAB", "BADC" or "DCBA"; nothing for any other name.
+std::optional<WordOrder> word_order_named(std::string_view name);
 // Register words of a float32 value in the given order (ABCD = high word first, big-endian bytes).
 std::vector<uint16_t> float_words(float value, WordOrder order);
 // Register words of a 32-bit pattern (A = its most significant byte) in the given order.

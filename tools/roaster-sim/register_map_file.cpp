@@ -56,10 +56,7 @@ Result<Source> parse_source(const json& entry, const std::string& where) {
 Result<WordOrder> parse_word_order(const json& entry, const std::string& where) {
   auto name = text(entry, "wordOrder", where);
   if (!name) return name.error();
-  if (name.value() == "ABCD") return WordOrder::abcd;
-  if (name.value() == "CDAB") return WordOrder::cdab;
-  if (name.value() == "BADC") return WordOrder::badc;
-  if (name.value() == "DCBA") return WordOrder::dcba;
+  if (auto order = word_order_named(name.value())) return *order;
   return Error{where + ": \"wordOrder\" must be ABCD, CDAB, BADC or DCBA"};
 }
 
