@@ -101,6 +101,23 @@ TEST(BridgeAgainstRoasterSim, EveryRegisterTypeMatchesTheSimulator) {
   EXPECT_TRUE(near(data["extras"][1]["value"], 201.5)) << data;
 }
 
+TEST(BridgeAgainstRoasterSim, FahrenheitControllerIsReportedAsItsRegistersHoldIt) {
+  // Diedrich CR keeps BT and ET as floats in °F; converting to °C is the page's business.
+  auto sim = start_roaster_sim({"tcp", "--port", "0", "--brand", "Diedrich", "--model", "CR"});
+  if (!sim) GTEST_SKIP() << kSimMissing;
+  ASSERT_TRUE(sim_command(*sim->process, "set bt 200"));
+  ASSERT_TRUE(sim_command(*sim->process, "set et 100"));
+  BridgeUnderTest bridge;
+  TestPage page(bridge.port());
+  page.send(modbus_connect(sim->port, Json::parse(R"({"slaveId": 1,
+      "bt": {"functionCode": 3, "address": 0, "scale": 1, "slaveId": 1, "dataType": "float"},
+      "et": {"functionCode": 3, "address": 4, "scale": 1, "slaveId": 1, "dataType": "float"}})")));
+  ASSERT_TRUE(page.next("connected"));
+  const Json data = data_where(page, [](const Json&) { return true; });
+  EXPECT_TRUE(near(data["bt"], 392)) << data;
+  EXPECT_TRUE(near(data["et"], 212)) << data;
+}
+
 TEST(BridgeAgainstRoasterSim, GiesenLayoutMatchesTheSimulator) {
   auto sim = start_roaster_sim({"s7", "--port", "0", "--layout", "giesen"});
   if (!sim) GTEST_SKIP() << kSimMissing;
