@@ -1,7 +1,5 @@
 #include "desktop_shell.hpp"
 
-#include <string>
-
 #include "host_script.hpp"
 #include "webkit_scheme.hpp"
 #include "webkit_script_bridge.hpp"
@@ -26,7 +24,9 @@ void hand_off(const ShellConfig& config, const char* uri) {
 }
 
 // New windows open in the user's browser; a response that would replace the app's page with another site's is
-// dropped (frames inside the page, such as the human check, load as they like).
+// dropped, which fails that load (frames inside the page, such as the human check, load as they like). Only
+// the response says whether a load is the main frame's; the view's uri does not reliably name a load in
+// progress.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   const auto* config = static_cast<const ShellConfig*>(data);
@@ -49,17 +49,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
-// The main view leaves the app for no address: a top-level load elsewhere is stopped as it starts (or is
-// redirected) and the address goes to the user's browser instead.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
-  const char* shown = webkit_web_view_get_uri(view);
-  if (shown == nullptr || is_app_page(shown)) return;
-  const std::string uri = shown;  // stopping moves the view back to the page it shows
-  webkit_web_view_stop_loading(view);
-  hand_off(*static_cast<const ShellConfig*>(data), uri.c_str());
-}
-
 }  // namespace
 
 DesktopShell::DesktopShell(ShellConfig config)
@@ -78,10 +67,7 @@ Result<Unit> DesktopShell::build(const AssetServer& assets, const CommandDispatc
   register_asset_scheme(context_.get(), assets);
 
   content_manager_ = adopt_gobject(webkit_user_content_manager_new());
-  bridge_ = std::make_unique<ScriptBridge>(ScriptBridge{dispatcher, [this] {
-    const char* uri = web_view_ != nullptr ? webkit_web_view_get_uri(web_view_) : nullptr;
-    return uri != nullptr && is_app_page(uri);
-  }});
+  bridge_ = std::make_unique<ScriptBridge>(ScriptBridge{dispatcher, [this] { return app_page_committed_; }});
   install_script_bridge(content_manager_.get(), *bridge_, config_.info);
 
   if (config_.automation) {
@@ -136,7 +122,24 @@ WebKitWebView* DesktopShell::create_web_view() {
       "settings", settings, "is-controlled-by-automation", config_.automation, nullptr));
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &config_);
+  // The bridge goes by the page last committed: the view's uri may name a load in progress.
+  g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        if (event != WEBKIT_LOAD_COMMITTED) return;
+        const char* uri = webkit_web_view_get_uri(view);
+        static_cast<DesktopShell*>(data)->app_page_committed_ = uri != nullptr && is_app_page(uri);
+      }),
+      this);
+  // A top-level load that left the app failed (dropped above, or unreachable): its address goes to the user's
+  // browser, and no error page takes the view's place.
+  g_signal_connect(
+      view, "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer data) -> gboolean {
+        if (uri == nullptr || is_app_page(uri)) return FALSE;
+        hand_off(*static_cast<const ShellConfig*>(data), uri);
+        return TRUE;
+      }),
+      &config_);
   return view;
 }
 

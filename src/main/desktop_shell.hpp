@@ -27,8 +27,8 @@ struct ShellConfig {
   std::string start_uri;
   std::optional<std::filesystem::path> data_dir;  // local storage etc.; nothing means an ephemeral session
   std::optional<std::filesystem::path> cache_dir;
-  bool automation = false;                                    // WebDriver may drive the window
-  bool console_to_stdout = false;                             // page console and CSP reports on stdout
+  bool automation = false;         // WebDriver may drive the window
+  bool console_to_stdout = false;  // page console and CSP reports on stdout
   // Addresses the main view may not show (other sites, new windows): handed to the user's browser.
   std::function<void(const std::string& uri)> open_external;
 };
@@ -57,7 +57,8 @@ class DesktopShell {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::unique_ptr<ScriptBridge> bridge_;
-  GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  bool app_page_committed_ = false;  // main thread only
+  GtkWidget* window_ = nullptr;      // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::function<void(const std::string&)> dom_ready_;

@@ -1,7 +1,7 @@
 // The page-side half of the script bridge. Only the app's own top-level page may reach the host: the message
 // handler lives in a script world of its own, into which a relay is injected in the top frame only, and page
-// script (in the page's world) talks to that relay through DOM events. A frame inside the page — the human check,
-// the support chat — sees neither the handler nor the relay.
+// script (in the page's world) talks to that relay through DOM events. A frame inside the page — the human
+// check, the support chat — sees neither the handler nor the relay.
 #pragma once
 
 #include <string>

@@ -73,16 +73,17 @@ void add_top_frame_script(WebKitUserContentManager* manager, const std::string& 
   WebKitUserScript* script =
       world == nullptr ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-                       : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                                          nullptr, nullptr);
+                       : webkit_user_script_new_for_world(
+                             source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
 
 }  // namespace
 
-void install_script_bridge(WebKitUserContentManager* manager, const ScriptBridge& bridge, const AppInfo& info) {
+void install_script_bridge(WebKitUserContentManager* manager, const ScriptBridge& bridge,
+                           const AppInfo& info) {
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), const_cast<ScriptBridge*>(&bridge));
   // In its own world the handler is invisible to page script, and frames get no relay to reach it through.

@@ -1,6 +1,6 @@
 // The script bridge on WebKitGTK: injects window.__DESKTOP_HOST__ and its relay at document start (top frame
-// only) and routes the relay's messages (a handler registered with reply, in the bridge's own script world) to the
-// command dispatcher; each reply is sent from the main loop.
+// only) and routes the relay's messages (a handler registered with reply, in the bridge's own script world)
+// to the command dispatcher; each reply is sent from the main loop.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -19,6 +19,7 @@ struct ScriptBridge {
 };
 
 // `bridge` must outlive the manager.
-void install_script_bridge(WebKitUserContentManager* manager, const ScriptBridge& bridge, const AppInfo& info);
+void install_script_bridge(WebKitUserContentManager* manager, const ScriptBridge& bridge,
+                           const AppInfo& info);
 
 }  // namespace crema::host

@@ -41,9 +41,10 @@ Result<std::optional<SessionGrant>> AccountStore::sign_up(const std::string& ema
 Result<std::optional<SignInCandidate>> AccountStore::sign_in_candidate(const std::string& email,
                                                                        const std::string& address,
                                                                        int failure_limit) {
-  auto rows = call("select user_id, password_hash, wait_seconds, blocked "
-                   "from auth.sign_in_candidate_from($1, $2, $3::integer)",
-                   {email, address, std::to_string(failure_limit)});
+  auto rows = call(
+      "select user_id, password_hash, wait_seconds, blocked "
+      "from auth.sign_in_candidate_from($1, $2, $3::integer)",
+      {email, address, std::to_string(failure_limit)});
   if (!rows) return rows.error();
   const DbRows& r = rows.value();
   if (r.count() == 0) return std::optional<SignInCandidate>();
@@ -102,18 +103,21 @@ Result<std::optional<nlohmann::json>> AccountStore::session_user(const std::stri
 }
 
 Result<UserUpdate> AccountStore::update_user(const std::string& user_id, const std::string& session_id,
-                                             const UserChanges& changes, std::chrono::seconds recent_sign_in) {
+                                             const UserChanges& changes,
+                                             std::chrono::seconds recent_sign_in) {
   std::optional<std::string> data;
   if (changes.data) data = changes.data->dump();
-  auto rows = call("select outcome, user_object "
-                   "from auth.update_user_with_proof($1::uuid, $2::uuid, $3, $4::jsonb, $5::interval)",
-                   {user_id, session_id, changes.password_hash, data,
-                    std::to_string(recent_sign_in.count()) + " seconds"});
+  auto rows = call(
+      "select outcome, user_object "
+      "from auth.update_user_with_proof($1::uuid, $2::uuid, $3, $4::jsonb, $5::interval)",
+      {user_id, session_id, changes.password_hash, data,
+       std::to_string(recent_sign_in.count()) + " seconds"});
   if (!rows) return rows.error();
   const DbRows& r = rows.value();
   std::string outcome = r.text(0, 0);
   if (outcome == "session_gone") return UserUpdate{UserUpdateOutcome::session_gone, nullptr};
-  if (outcome == "reauthentication_needed") return UserUpdate{UserUpdateOutcome::reauthentication_needed, nullptr};
+  if (outcome == "reauthentication_needed")
+    return UserUpdate{UserUpdateOutcome::reauthentication_needed, nullptr};
   return UserUpdate{UserUpdateOutcome::ok, nlohmann::json::parse(r.text(0, 1))};
 }
 

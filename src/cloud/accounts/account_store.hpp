@@ -20,7 +20,8 @@ struct SessionGrant {
 struct SignInCandidate {
   std::string user_id;
   std::optional<std::string> password_hash;
-  // Seconds this address must still wait before its password is checked (0 unless the account is being guessed).
+  // Seconds this address must still wait before its password is checked (0 unless the account is being
+  // guessed).
   int wait_seconds = 0;
   bool blocked = false;
 };
@@ -58,8 +59,8 @@ class AccountStore {
                                               const nlohmann::json& metadata,
                                               const std::string& refresh_digest);
   // `failure_limit`: failures of the account in an hour past which each address's retries are spaced out.
-  Result<std::optional<SignInCandidate>> sign_in_candidate(const std::string& email, const std::string& address,
-                                                           int failure_limit);
+  Result<std::optional<SignInCandidate>> sign_in_candidate(const std::string& email,
+                                                           const std::string& address, int failure_limit);
   Result<SessionGrant> complete_sign_in(const std::string& user_id, const std::string& refresh_digest,
                                         const std::optional<std::string>& rehashed_password);
   Result<Unit> record_failed_sign_in(const std::string& user_id, const std::string& client_address);

@@ -184,9 +184,9 @@ Response AuthService::password_grant(const Request& request, const nlohmann::jso
     return auth_failure(request, fail::invalid_credentials());
   }
   const SignInCandidate& account = *candidate.value();
-  // Past the account's failure limit each address that guessed waits longer after every miss before its next try
-  // is checked, while an address that never failed is checked at once: guessing slows down, and nobody can lock
-  // the owner out by guessing.
+  // Past the account's failure limit each address that guessed waits longer after every miss before its next
+  // try is checked, while an address that never failed is checked at once: guessing slows down, and nobody
+  // can lock the owner out by guessing.
   if (account.wait_seconds > 0) {
     Response slowed = auth_failure(request, fail::account_slowed());
     slowed.set(http::field::retry_after, std::to_string(account.wait_seconds));
