@@ -17,6 +17,8 @@ void CorsPolicy::decorate(const Request& request, Response& response) const {
   if (origin == request.end() || !allowed(sv(origin->value()))) return;
   response.set(http::field::access_control_allow_origin, origin->value());
   response.set(http::field::access_control_expose_headers, kExposeHeaders);
+  // The desktop page sends its requests with credentials; an allowed origin is named, never "*".
+  response.set(http::field::access_control_allow_credentials, "true");
 }
 
 Response CorsPolicy::preflight(const Request& request) const {

@@ -1,5 +1,6 @@
 #include "desktop_shell.hpp"
 
+#include "host_script.hpp"
 #include "webkit_scheme.hpp"
 #include "webkit_script_bridge.hpp"
 
@@ -18,16 +19,34 @@ WebKitWebsiteDataManager* new_data_manager(const ShellConfig& config) {
                                          "base-cache-directory", cache.c_str(), nullptr);
 }
 
+void hand_off(const ShellConfig& config, const char* uri) {
+  if (uri != nullptr && config.open_external) config.open_external(uri);
+}
+
+// New windows open in the user's browser; a response that would replace the app's page with another site's is
+// dropped, which fails that load (frames inside the page, such as the human check, load as they like). Only
+// the response says whether a load is the main frame's; the view's uri does not reliably name a load in
+// progress.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-  auto* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const auto* config = static_cast<const ShellConfig*>(data);
-  if (uri != nullptr && config->open_external) config->open_external(uri);
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    auto* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    hand_off(*config, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        !is_app_page(uri != nullptr ? uri : "")) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 }  // namespace
@@ -48,7 +67,8 @@ Result<Unit> DesktopShell::build(const AssetServer& assets, const CommandDispatc
   register_asset_scheme(context_.get(), assets);
 
   content_manager_ = adopt_gobject(webkit_user_content_manager_new());
-  install_script_bridge(content_manager_.get(), dispatcher, config_.info);
+  bridge_ = std::make_unique<ScriptBridge>(ScriptBridge{dispatcher, [this] { return app_page_committed_; }});
+  install_script_bridge(content_manager_.get(), *bridge_, config_.info);
 
   if (config_.automation) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -102,6 +122,24 @@ WebKitWebView* DesktopShell::create_web_view() {
       "settings", settings, "is-controlled-by-automation", config_.automation, nullptr));
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
+  // The bridge goes by the page last committed: the view's uri may name a load in progress.
+  g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        if (event != WEBKIT_LOAD_COMMITTED) return;
+        const char* uri = webkit_web_view_get_uri(view);
+        static_cast<DesktopShell*>(data)->app_page_committed_ = uri != nullptr && is_app_page(uri);
+      }),
+      this);
+  // A top-level load that left the app failed (dropped above, or unreachable): its address goes to the user's
+  // browser, and no error page takes the view's place.
+  g_signal_connect(
+      view, "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer data) -> gboolean {
+        if (uri == nullptr || is_app_page(uri)) return FALSE;
+        hand_off(*static_cast<const ShellConfig*>(data), uri);
+        return TRUE;
+      }),
+      &config_);
   return view;
 }
 

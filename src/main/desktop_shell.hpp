@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "glib_ptr.hpp"
 #include "host_commands.hpp"
 #include "result.hpp"
+#include "webkit_script_bridge.hpp"
 
 namespace crema::host {
 
@@ -25,9 +27,10 @@ struct ShellConfig {
   std::string start_uri;
   std::optional<std::filesystem::path> data_dir;  // local storage etc.; nothing means an ephemeral session
   std::optional<std::filesystem::path> cache_dir;
-  bool automation = false;                                    // WebDriver may drive the window
-  bool console_to_stdout = false;                             // page console and CSP reports on stdout
-  std::function<void(const std::string& uri)> open_external;  // links that ask for a new window
+  bool automation = false;         // WebDriver may drive the window
+  bool console_to_stdout = false;  // page console and CSP reports on stdout
+  // Addresses the main view may not show (other sites, new windows): handed to the user's browser.
+  std::function<void(const std::string& uri)> open_external;
 };
 
 class DesktopShell {
@@ -53,7 +56,9 @@ class DesktopShell {
   ShellConfig config_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
-  GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  std::unique_ptr<ScriptBridge> bridge_;
+  bool app_page_committed_ = false;  // main thread only
+  GtkWidget* window_ = nullptr;      // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::function<void(const std::string&)> dom_ready_;

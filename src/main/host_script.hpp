@@ -1,16 +1,30 @@
-// The page-side half of the script bridge: the script injected at document start that defines
-// window.__DESKTOP_HOST__ = { name, version, identifier, invoke(cmd, args) → Promise }.
+// The page-side half of the script bridge. Only the app's own top-level page may reach the host: the message
+// handler lives in a script world of its own, into which a relay is injected in the top frame only, and page
+// script (in the page's world) talks to that relay through DOM events. A frame inside the page — the human
+// check, the support chat — sees neither the handler nor the relay.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host_commands.hpp"
 
 namespace crema::host {
 
-// Name of the script message handler `invoke` posts to.
-inline constexpr char kMessageHandlerName[] = "host";
+// The origin of every page the host serves.
+inline constexpr char kSchemeOrigin[] = "crema://app";
 
+// Name of the script message handler the relay posts to, and the script world both live in.
+inline constexpr char kMessageHandlerName[] = "host";
+inline constexpr char kBridgeWorld[] = "crema-host";
+
+// Page world: defines window.__DESKTOP_HOST__ = { name, version, identifier, invoke(cmd, args) → Promise }.
 std::string host_bridge_script(const AppInfo& info);
+
+// Bridge world: passes invoke events to the message handler and its answers back as events.
+std::string host_relay_script();
+
+// True for pages served by the host itself (crema://app), the only ones the bridge answers.
+bool is_app_page(std::string_view uri);
 
 }  // namespace crema::host

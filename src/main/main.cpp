@@ -102,8 +102,18 @@ ShellConfig shell_config(const Options& options, DesktopServices& desktop) {
   config.cache_dir = std::filesystem::path(g_get_user_cache_dir()) / "CremaLog";
   config.automation = options.automation;
   config.console_to_stdout = options.automation;
-  config.open_external = [&desktop](const std::string& uri) {
-    if (is_openable_url(uri)) desktop.open_uri(uri);
+  // Under automation a test may collect the addresses instead of a browser opening them.
+  const char* handoff_file = options.automation ? std::getenv("CREMA_TEST_HANDOFF_FILE") : nullptr;
+  config.open_external = [&desktop, handoff_file](const std::string& uri) {
+    if (!is_openable_url(uri)) return;
+    if (handoff_file == nullptr) {
+      desktop.open_uri(uri);
+      return;
+    }
+    if (std::FILE* out = std::fopen(handoff_file, "a")) {
+      std::fprintf(out, "%s\n", uri.c_str());
+      std::fclose(out);
+    }
   };
   return config;
 }

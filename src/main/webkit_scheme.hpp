@@ -5,11 +5,11 @@
 #include <webkit2/webkit2.h>
 
 #include "asset_server.hpp"
+#include "host_script.hpp"
 
 namespace crema::host {
 
 inline constexpr char kSchemeName[] = "crema";
-inline constexpr char kSchemeOrigin[] = "crema://app";
 
 // `server` must outlive the context.
 void register_asset_scheme(WebKitWebContext* context, const AssetServer& server);

@@ -44,9 +44,15 @@ std::shared_ptr<PendingReply> make_pending(WebKitScriptMessageReply* reply, JSCC
                                        [](PendingReply* p) { run_on_main([p] { delete p; }); });
 }
 
+constexpr char kRefusedPage[] = "invoke is only served to the app's own pages";
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
-  const auto* dispatcher = static_cast<const CommandDispatcher*>(data);
+  const auto* bridge = static_cast<const ScriptBridge*>(data);
+  if (!bridge->app_page_shown()) {
+    webkit_script_message_reply_return_error_message(reply, kRefusedPage);
+    return TRUE;
+  }
   GCharPtr text(jsc_value_to_json(value, 0));
   auto pending = make_pending(reply, jsc_value_get_context(value));
   auto answered = std::make_shared<std::atomic<bool>>(false);
@@ -56,27 +62,35 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   };
   // A C signal handler: nothing may escape it, and the page must still get its answer.
   try {
-    dispatcher->dispatch(text ? text.get() : "", answer);
+    bridge->dispatcher.dispatch(text ? text.get() : "", answer);
   } catch (const std::exception& e) {
     answer(Error{std::string("invoke failed: ") + e.what()});
   }
   return TRUE;
 }
 
-}  // namespace
-
-void install_script_bridge(WebKitUserContentManager* manager, const CommandDispatcher& dispatcher,
-                           const AppInfo& info) {
-  const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message),
-                   const_cast<CommandDispatcher*>(&dispatcher));
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandlerName,
-                                                                         nullptr);
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
   WebKitUserScript* script =
-      webkit_user_script_new(host_bridge_script(info).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      world == nullptr ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                       : webkit_user_script_new_for_world(
+                             source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+void install_script_bridge(WebKitUserContentManager* manager, const ScriptBridge& bridge,
+                           const AppInfo& info) {
+  const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), const_cast<ScriptBridge*>(&bridge));
+  // In its own world the handler is invisible to page script, and frames get no relay to reach it through.
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandlerName,
+                                                                         kBridgeWorld);
+  add_top_frame_script(manager, host_relay_script(), kBridgeWorld);
+  add_top_frame_script(manager, host_bridge_script(info), nullptr);
 }
 
 }  // namespace crema::host

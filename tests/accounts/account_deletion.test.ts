@@ -28,7 +28,10 @@ describe('account deletion', () => {
   it('removes every owned row of every table and leaves the other user exactly as before', async () => {
     const gone = await account('gone');
     const stays = await account('stays');
-    psql(env, `select crema_acc_test.seed('${stays.id}', null), crema_acc_test.seed('${gone.id}', '${stays.id}')`);
+    psql(env, `select crema_acc_test.seed('${stays.id}', null)`);
+    // Taken before the leaver likes the survivor's records: the like counters go back to this once they leave.
+    const survivor = ownedRows(stays.id, { except: ['public.team_members'] });
+    psql(env, `select crema_acc_test.seed('${gone.id}', '${stays.id}')`);
     // A team shared with the survivor passes to them; a team of one goes with its owner.
     const shared = psql(env, `select id from public.teams where created_by = '${gone.id}'`);
     psql(env, `insert into public.team_members (team_id, user_id, role) values ('${shared}', '${stays.id}', 'member')`);
@@ -47,7 +50,6 @@ describe('account deletion', () => {
     for (const table of [...ownedTables, 'auth.users', 'auth.sessions', 'auth.refresh_tokens', 'auth.one_time_tokens',
       'auth.consent_records'])
       expect(before[table], table).toBeDefined();
-    const survivor = ownedRows(stays.id, { except: ['public.team_members'] });
 
     const answer = await raw(env, { method: 'DELETE', path: '/api/account/delete',
       headers: { authorization: `Bearer ${gone.token}` } });

@@ -1,8 +1,8 @@
-// Brute-force limits: failed sign-ins per account across all addresses, and per-address limits. Clients bind to
-// different loopback addresses (127.0.0.x) so the server sees distinct peers.
+// Brute-force limits: failed sign-ins per account across all addresses slow the guessing addresses down, and
+// per-address limits. Clients bind to different loopback addresses (127.0.0.x) so the server sees distinct peers.
 import { describe, expect, inject, it } from 'vitest';
 
-import { anonHeaders, newClient, raw, uniqueEmail } from './lib/env.ts';
+import { anonHeaders, newClient, psql, raw, uniqueEmail } from './lib/env.ts';
 
 const env = inject('accounts');
 
@@ -12,26 +12,51 @@ function signIn(email: string, password: string, from: string) {
 }
 
 describe('failed sign-ins per account', () => {
-  it('refuses the 101st attempt within the hour, even with the right password from a fresh address', async () => {
-    const email = uniqueEmail('locked');
+  it('past 100 failures in an hour slows the guessing address down, while the right password from another address signs in at once', async () => {
+    const email = uniqueEmail('guessed');
     const password = 'the-right-password';
     expect((await newClient(env).auth.signUp({ email, password })).error).toBeNull();
 
-    for (let i = 0; i < 50; i++) expect((await signIn(email, `wrong-${i}`, '127.0.0.2')).status).toBe(400);
-    // Halfway the right password still works: it is the count of failures that locks, not a success.
-    expect((await signIn(email, password, '127.0.0.4')).status).toBe(200);
-    for (let i = 50; i < 100; i++) expect((await signIn(email, `wrong-${i}`, '127.0.0.3')).status).toBe(400);
+    const statuses: number[] = [];
+    for (let i = 0; i < 150; i++) statuses.push((await signIn(email, `wrong-${i}`, '127.0.0.2')).status);
+    expect(statuses.slice(0, 100).every((s) => s === 400)).toBe(true);
+    expect(statuses.slice(100).every((s) => s === 429)).toBe(true);
 
-    const refused = await signIn(email, password, '127.0.0.4');
-    expect(refused.status).toBe(429);
-    expect(refused.json().msg).toMatch(/rate limit/);
+    // A new address is checked at once (no delay), so the owner is never locked out.
+    const owner = await signIn(email, password, '127.0.0.4');
+    expect(owner.status).toBe(200);
     const viaClient = await newClient(env).auth.signInWithPassword({ email, password });
-    expect(viaClient.error?.message.toLowerCase()).toMatch(/rate limit|too many/);
+    expect(viaClient.error).toBeNull();
 
-    // Another account is not affected.
+    // The guessing address waits, right password or not; the refusal says how long and is the text the screens match.
+    const slowed = await signIn(email, password, '127.0.0.2');
+    expect(slowed.status).toBe(429);
+    expect(slowed.json().msg).toMatch(/rate limit/);
+    expect(Number(slowed.headers['retry-after'])).toBeGreaterThan(800);
+    // Its waits end: 15 minutes after its last failure it is checked again.
+    psql(env, `update auth.failed_sign_ins set attempted_at = attempted_at - interval '15 minutes'
+               where client_address = '127.0.0.2'`);
+    expect((await signIn(email, password, '127.0.0.2')).status).toBe(200);
+  });
+
+  it('makes an address that failed wait 2^(n-1) seconds after its n-th failure once the account is past the limit', async () => {
+    const email = uniqueEmail('spaced');
+    const password = 'the-right-password';
+    expect((await newClient(env).auth.signUp({ email, password })).error).toBeNull();
+    for (let i = 0; i < 100; i++) expect((await signIn(email, `wrong-${i}`, '127.0.0.3')).status).toBe(400);
+
+    expect((await signIn(email, 'wrong-first', '127.0.0.8')).status).toBe(400);
+    const early = await signIn(email, password, '127.0.0.8');
+    expect(early.status).toBe(429);
+    expect(early.headers['retry-after']).toBe('1');
+    await new Promise((r) => setTimeout(r, 1100));
+    expect((await signIn(email, password, '127.0.0.8')).status).toBe(200);
+
+    // Below the limit nothing waits, and other accounts are not affected.
     const other = uniqueEmail('free');
     await newClient(env).auth.signUp({ email: other, password });
-    expect((await signIn(other, password, '127.0.0.2')).status).toBe(200);
+    expect((await signIn(other, 'wrong', '127.0.0.3')).status).toBe(400);
+    expect((await signIn(other, password, '127.0.0.3')).status).toBe(200);
   });
 });
 

@@ -121,6 +121,7 @@ select crema_test.fails($$select public.create_notification(crema_test.uid('a'),
                         'stock alert for another user');
 select crema_test.fails($$select public.create_notification(crema_test.uid('b'), 'anything', 'x', 'y')$$, '22023',
                         'unknown type');
+insert into public.user_follows (follower_id, following_id) values (crema_test.uid('b'), crema_test.uid('a'));
 select crema_test.eq((public.create_notification(crema_test.uid('a'), 'follow', '새로운 팔로워', 'b',
                        p_actor_id => crema_test.uid('b'))).type, 'follow', 'follow notification in one''s own name');
 select crema_test.eq((public.create_notification(crema_test.uid('b'), 'low_stock', '재고 부족 알림', 'm', 'lot',

@@ -38,16 +38,20 @@ Result<std::optional<SessionGrant>> AccountStore::sign_up(const std::string& ema
   return std::optional<SessionGrant>(grant_of(rows.value(), 0, 1));
 }
 
-Result<std::optional<SignInCandidate>> AccountStore::sign_in_candidate(const std::string& email) {
-  auto rows = call("select user_id, password_hash, recent_failures, blocked from auth.sign_in_candidate($1)",
-                   {email});
+Result<std::optional<SignInCandidate>> AccountStore::sign_in_candidate(const std::string& email,
+                                                                       const std::string& address,
+                                                                       int failure_limit) {
+  auto rows = call(
+      "select user_id, password_hash, wait_seconds, blocked "
+      "from auth.sign_in_candidate_from($1, $2, $3::integer)",
+      {email, address, std::to_string(failure_limit)});
   if (!rows) return rows.error();
   const DbRows& r = rows.value();
   if (r.count() == 0) return std::optional<SignInCandidate>();
   SignInCandidate candidate;
   candidate.user_id = r.text(0, 0);
   if (!r.null(0, 1)) candidate.password_hash = r.text(0, 1);
-  candidate.recent_failures = std::stoi(r.text(0, 2));
+  candidate.wait_seconds = std::stoi(r.text(0, 2));
   candidate.blocked = r.text(0, 3) == "t";
   return std::optional<SignInCandidate>(std::move(candidate));
 }
@@ -99,19 +103,22 @@ Result<std::optional<nlohmann::json>> AccountStore::session_user(const std::stri
 }
 
 Result<UserUpdate> AccountStore::update_user(const std::string& user_id, const std::string& session_id,
-                                             const UserChanges& changes) {
+                                             const UserChanges& changes,
+                                             std::chrono::seconds recent_sign_in) {
   std::optional<std::string> data;
   if (changes.data) data = changes.data->dump();
-  auto rows = db_.call("select auth.update_user($1::uuid, $2::uuid, $3, $4, $5::jsonb)",
-                       {user_id, session_id, changes.email, changes.password_hash, data});
+  auto rows = call(
+      "select outcome, user_object "
+      "from auth.update_user_with_proof($1::uuid, $2::uuid, $3, $4::jsonb, $5::interval)",
+      {user_id, session_id, changes.password_hash, data,
+       std::to_string(recent_sign_in.count()) + " seconds"});
   if (!rows) return rows.error();
   const DbRows& r = rows.value();
-  if (r.error) {
-    if (r.error->sqlstate == kUniqueViolation) return UserUpdate{UserUpdateOutcome::email_taken, nullptr};
-    return Error{r.error->message};
-  }
-  if (r.null(0, 0)) return UserUpdate{UserUpdateOutcome::session_gone, nullptr};
-  return UserUpdate{UserUpdateOutcome::ok, nlohmann::json::parse(r.text(0, 0))};
+  std::string outcome = r.text(0, 0);
+  if (outcome == "session_gone") return UserUpdate{UserUpdateOutcome::session_gone, nullptr};
+  if (outcome == "reauthentication_needed")
+    return UserUpdate{UserUpdateOutcome::reauthentication_needed, nullptr};
+  return UserUpdate{UserUpdateOutcome::ok, nlohmann::json::parse(r.text(0, 1))};
 }
 
 Result<Unit> AccountStore::end_sessions(const std::string& user_id, const std::string& session_id,

@@ -20,7 +20,9 @@ struct SessionGrant {
 struct SignInCandidate {
   std::string user_id;
   std::optional<std::string> password_hash;
-  int recent_failures = 0;
+  // Seconds this address must still wait before its password is checked (0 unless the account is being
+  // guessed).
+  int wait_seconds = 0;
   bool blocked = false;
 };
 
@@ -36,7 +38,7 @@ struct RecoveryLanding {
   std::optional<std::string> redirect_to;
 };
 
-enum class UserUpdateOutcome { ok, session_gone, email_taken };
+enum class UserUpdateOutcome { ok, session_gone, reauthentication_needed };
 
 struct UserUpdate {
   UserUpdateOutcome outcome = UserUpdateOutcome::ok;
@@ -44,7 +46,6 @@ struct UserUpdate {
 };
 
 struct UserChanges {
-  std::optional<std::string> email;
   std::optional<std::string> password_hash;
   std::optional<nlohmann::json> data;
 };
@@ -57,7 +58,9 @@ class AccountStore {
   Result<std::optional<SessionGrant>> sign_up(const std::string& email, const std::string& password_hash,
                                               const nlohmann::json& metadata,
                                               const std::string& refresh_digest);
-  Result<std::optional<SignInCandidate>> sign_in_candidate(const std::string& email);
+  // `failure_limit`: failures of the account in an hour past which each address's retries are spaced out.
+  Result<std::optional<SignInCandidate>> sign_in_candidate(const std::string& email,
+                                                           const std::string& address, int failure_limit);
   Result<SessionGrant> complete_sign_in(const std::string& user_id, const std::string& refresh_digest,
                                         const std::optional<std::string>& rehashed_password);
   Result<Unit> record_failed_sign_in(const std::string& user_id, const std::string& client_address);
@@ -66,8 +69,10 @@ class AccountStore {
   // Empty when the session was ended or the account is gone.
   Result<std::optional<nlohmann::json>> session_user(const std::string& user_id,
                                                      const std::string& session_id);
+  // A new password needs a password sign-in of this session within `recent_sign_in` (or a fresh recovery
+  // session) and ends the user's other sessions.
   Result<UserUpdate> update_user(const std::string& user_id, const std::string& session_id,
-                                 const UserChanges& changes);
+                                 const UserChanges& changes, std::chrono::seconds recent_sign_in);
   Result<Unit> end_sessions(const std::string& user_id, const std::string& session_id,
                             const std::string& scope);
   // False when no account has that address (nothing is queued then).

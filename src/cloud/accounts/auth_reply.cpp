@@ -56,15 +56,19 @@ AuthFailure already_registered() {
   return {422, "user_already_exists", "User already registered"};
 }
 
-AuthFailure email_taken() {
-  return {422, "email_exists", "A user with this email address has already been registered"};
+AuthFailure email_change_refused() {
+  return {422, "email_change_not_allowed", "The e-mail address of an account cannot be changed"};
+}
+
+AuthFailure reauthentication_needed() {
+  return {400, "reauthentication_needed", "Password update requires reauthentication"};
 }
 
 AuthFailure invalid_credentials() {
   return {400, "invalid_credentials", "Invalid login credentials"};
 }
 
-AuthFailure account_locked() {
+AuthFailure account_slowed() {
   return {429, "over_request_rate_limit", "Too many failed sign-in attempts: request rate limit reached"};
 }
 

@@ -23,6 +23,8 @@ using std::chrono::minutes;
 
 constexpr size_t kMinPasswordChars = 8;
 constexpr size_t kMaxMetadataBytes = 16 * 1024;
+// A password change needs a password sign-in of the session at most this long ago (or a recovery session).
+constexpr std::chrono::seconds kRecentSignIn = minutes(10);
 constexpr std::string_view kRecoverySubject = "[Crema Log] 비밀번호 재설정";
 
 RateLimiter::Clock::time_point tick() {
@@ -175,17 +177,21 @@ Response AuthService::password_grant(const Request& request, const nlohmann::jso
   if (email.empty() || password.empty() || password.size() > kPasswordMaxBytes)
     return auth_failure(request, fail::invalid_credentials());
 
-  auto candidate = store_.sign_in_candidate(email);
+  auto candidate = store_.sign_in_candidate(email, address, config_.limits.failed_signins_per_account);
   if (!candidate) return unexpected(request, "sign-in", candidate.error());
   if (!candidate.value() || !candidate.value()->password_hash) {
     (void)verify_password(dummy_hash_, password);
     return auth_failure(request, fail::invalid_credentials());
   }
   const SignInCandidate& account = *candidate.value();
-  // Counted over all addresses: past the limit even the right password is refused, so spreading guesses over
-  // many addresses gains nothing.
-  if (account.recent_failures >= config_.limits.failed_signins_per_account)
-    return auth_failure(request, fail::account_locked());
+  // Past the account's failure limit each address that guessed waits longer after every miss before its next
+  // try is checked, while an address that never failed is checked at once: guessing slows down, and nobody
+  // can lock the owner out by guessing.
+  if (account.wait_seconds > 0) {
+    Response slowed = auth_failure(request, fail::account_slowed());
+    slowed.set(http::field::retry_after, std::to_string(account.wait_seconds));
+    return slowed;
+  }
   if (account.blocked) return auth_failure(request, {400, "user_banned", "User is banned"});
   if (!verify_password(*account.password_hash, password)) {
     if (auto recorded = store_.record_failed_sign_in(account.user_id, address); !recorded)
@@ -253,11 +259,11 @@ Response AuthService::update_user(const Request& request) {
   auto body = json_object_body(request);
   if (!body) return auth_failure(request, fail::bad_json());
 
+  // Nothing in the product changes an account's address; a stolen session must not be able to either.
+  if (auto email = string_member(*body, "email");
+      email && lower_ascii(trimmed(*email)) != lower_ascii(token.value().email))
+    return auth_failure(request, fail::email_change_refused());
   UserChanges changes;
-  if (auto email = string_member(*body, "email")) {
-    changes.email = lower_ascii(trimmed(*email));
-    if (!plausible_email(*changes.email)) return auth_failure(request, fail::invalid_email());
-  }
   if (auto password = string_member(*body, "password")) {
     if (auto problem = password_problem(*password)) return auth_failure(request, *problem);
     auto hash = hash_password(*password);
@@ -271,13 +277,13 @@ Response AuthService::update_user(const Request& request) {
     changes.data = *data;
   }
 
-  auto updated = store_.update_user(token.value().user_id, token.value().session_id, changes);
+  auto updated = store_.update_user(token.value().user_id, token.value().session_id, changes, kRecentSignIn);
   if (!updated) return unexpected(request, "updating the user", updated.error());
   switch (updated.value().outcome) {
     case UserUpdateOutcome::session_gone:
       return auth_failure(request, fail::session_not_found());
-    case UserUpdateOutcome::email_taken:
-      return auth_failure(request, fail::email_taken());
+    case UserUpdateOutcome::reauthentication_needed:
+      return auth_failure(request, fail::reauthentication_needed());
     case UserUpdateOutcome::ok:
       break;
   }
