@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame_codec.hpp"
+#include "realtime/frame_codec.hpp"
 
 using namespace crema::cloud;
 

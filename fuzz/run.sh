@@ -38,7 +38,7 @@ for target in "${targets[@]}"; do
   "$BUILD/bin/$target" "${limit[@]}" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" >"$BUILD/$target.log" 2>&1
   count=$(find "$findings" -type f | wc -l)
-  echo "# $target: $count findings ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$BUILD/$target.log" | tail -n 1 | awk '{print $2}') executions)"
+  echo "# $target: $count findings ($(grep -oE '^#[0-9]+' "$BUILD/$target.log" | tail -n 1 | tr -d '#') executions)"
   total=$((total + count))
 done
 echo "findings=$total"
