@@ -7,7 +7,16 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export CREMA_BUILD_DIR=${CREMA_BUILD_DIR:-$here/../build}
 bin=$CREMA_BUILD_DIR/bin
-all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin realtime engine_tick cremadelta_step save_soak live_chart)
+all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin realtime engine_tick cremadelta_step save_soak live_chart
+  fuzz_findings)
+
+# Every libFuzzer target for 2,000,000 executions; a finding is any crash, leak or sanitizer report.
+fuzz_findings() {
+  local out
+  out=$("$here/../fuzz/run.sh" runs 2000000) || return 1
+  grep '^#' <<<"$out"
+  echo "bench fuzz_findings: $(sed -n 's/^findings=//p' <<<"$out") count (goal = 0)"
+}
 
 run_one() {
   case $1 in
@@ -22,6 +31,7 @@ run_one() {
     realtime) "$here/realtime/run.sh" ;;
     save_soak) "$here/save_soak/run.sh" ;;
     live_chart) "$here/live_chart/run.sh" ;;
+    fuzz_findings) fuzz_findings ;;
     *)
       echo "bench: unknown benchmark '$1' (known: ${all[*]})" >&2
       return 2

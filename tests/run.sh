@@ -13,9 +13,13 @@ export CREMA_ROASTER_SIM="$BUILD/bin/roaster-sim"
 
 crashed=()
 
+# CREMA_SUITES, when set, names the suites to run (the sanitizer build leaves out the window suites).
+wanted() { [ -z "${CREMA_SUITES:-}" ] || [[ " $CREMA_SUITES " == *" $1 "* ]]; }
+
 run_suite() {
   local name="$1"
   shift
+  wanted "$name" || return 0
   printf '\n=== %s ===\n' "$name"
   if ! "$@"; then crashed+=("$name"); fi
 }
@@ -35,6 +39,7 @@ vitest_suite accounts "$ROOT/tests" accounts/vitest.config.ts
 vitest_suite browser "$ROOT/tests" browser/vitest.config.ts
 vitest_suite bridge "$ROOT/tests" bridge/vitest.config.ts
 vitest_suite realtime "$ROOT/tests" realtime/vitest.config.ts
+vitest_suite hostile "$ROOT/tests" hostile/vitest.config.ts
 vitest_suite desktop "$ROOT/tests" desktop/vitest.config.ts
 
 echo

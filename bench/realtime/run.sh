@@ -63,6 +63,7 @@ head -c 48 /dev/urandom | base64 | tr -d '\n=' >"$WORK/secret"
 ANON=$("$BIN/crema-cloud" anon-key --jwt-secret-file "$WORK/secret")
 
 "$BIN/crema-cloud" --db "host=127.0.0.1 port=$PG_PORT user=authenticator dbname=crema" \
+  --realtime-connections-per-address $((VIEWERS + 100)) \
   --jwt-secret-file "$WORK/secret" --port 0 --pool-size 2 >"$WORK/server.log" 2>&1 &
 SERVER_PID=$!
 wait_for 'listening on' "$WORK/server.log"

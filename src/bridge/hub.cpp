@@ -48,21 +48,23 @@ void Hub::leave(const Peer* peer) {
 
 void Hub::on_text(const std::shared_ptr<Peer>& peer, std::string_view text) {
   reap_retired();
-  std::optional<nlohmann::json> message = parse_frame(text);
+  Result<nlohmann::json> message = parse_frame(text);
   if (!message) {
-    log_line("ignored a frame that is not a JSON message (" + std::to_string(text.size()) + " bytes)");
-    return;
+    log_line("refused a frame (" + std::to_string(text.size()) + " bytes): " + message.error().message);
+    return peer->send(error_message(message.error().message));
   }
-  const std::string type = (*message)["type"].get<std::string>();
+  const std::string type = message.value()["type"].get<std::string>();
   if (type == "hello") {
     peer->send(hello_message());
   } else if (type == "connect") {
-    start_target(*message);
+    start_target(message.value());
   } else if (type == "disconnect") {
     stop_target();
     broadcast(disconnected_message());
   } else if (type == "control") {
-    control(peer, *message);
+    control(peer, message.value());
+  } else {
+    peer->send(error_message(kUnknownMessage));
   }
 }
 
@@ -107,10 +109,9 @@ void Hub::control(const std::shared_ptr<Peer>& peer, const nlohmann::json& messa
   const bool has_name = message.contains("control") && message["control"].is_string();
   std::optional<Control> control =
       has_name ? parse_control(message["control"].get<std::string>()) : std::nullopt;
-  if (!control) return;
-  if (!message.contains("value") || !message["value"].is_number() ||
+  if (!control || !message.contains("value") || !message["value"].is_number() ||
       !std::isfinite(message["value"].get<double>())) {
-    return;
+    return peer->send(error_message(kBadControl));
   }
   const double value = message["value"].get<double>();
   if (!poller_) {

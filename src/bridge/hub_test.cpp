@@ -94,14 +94,32 @@ TEST_F(HubTest, HelloIsAnsweredWithTheProtocolVersion) {
   EXPECT_EQ(peer->sent[0], (json{{"type", "hello"}, {"version", 1}}));
 }
 
-TEST_F(HubTest, FramesThatAreNotMessagesAreIgnored) {
-  for (const char* frame : {"not json", "[1,2]", "{\"type\":5}", "{}", "{\"type\":\"subscribe\"}",
-                            "{\"type\":\"control\"}", R"({"type":"control","control":"steam","value":1})",
-                            R"({"type":"control","control":"gas","value":"high"})"}) {
-    text(frame);
+TEST_F(HubTest, FramesThatAreNotMessagesAreAnsweredWithAnError) {
+  const std::string deep(200000, '[');
+  struct Case {
+    std::string frame;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"not json", kNotAMessage},
+      {"[1,2]", kNotAMessage},
+      {"{\"type\":5}", kNotAMessage},
+      {"{}", kNotAMessage},
+      {R"({"type":"hello","x":)" + std::string(65, '[') + std::string(65, ']') + "}", kNestedTooDeeply},
+      {R"({"type":"connect","registers":)" + deep, kNestedTooDeeply},
+      {"{\"type\":\"subscribe\"}", kUnknownMessage},
+      {"{\"type\":\"control\"}", kBadControl},
+      {R"({"type":"control","control":"steam","value":1})", kBadControl},
+      {R"({"type":"control","control":"gas","value":"high"})", kBadControl},
+  };
+  for (const auto& c : cases) {
+    peer->sent.clear();
+    text(c.frame);
+    io.poll();
+    ASSERT_EQ(peer->sent.size(), 1u) << c.frame.substr(0, 60);
+    EXPECT_EQ(peer->sent[0], (json{{"type", "error"}, {"message", c.answer}})) << c.frame.substr(0, 60);
   }
-  io.poll();
-  EXPECT_TRUE(peer->sent.empty()) << peer->sent.front().dump();
+  EXPECT_EQ(hub.status().state, "idle");
 }
 
 TEST_F(HubTest, ConnectStreamsDataFromTheRoaster) {

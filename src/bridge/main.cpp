@@ -10,6 +10,7 @@
 #include "options.hpp"
 #include "origin_policy.hpp"
 #include "parent_watch.hpp"
+#include "run_io.hpp"
 #include "status_server.hpp"
 #include "ws_server.hpp"
 
@@ -67,7 +68,7 @@ int serve(const bridge::Options& options) {
       io.stop();
     });
   }
-  io.run();
+  crema::run_io(io, bridge::log_line);
   bridge::log_line("stopped");
   return 0;
 }

@@ -1,15 +1,19 @@
 #include "protocol.hpp"
 
+#include "bounded_json.hpp"
+
 namespace crema::bridge {
 
 using nlohmann::json;
 
-std::optional<json> parse_frame(std::string_view text) {
-  json frame = json::parse(text, nullptr, false);
-  if (frame.is_discarded() || !frame.is_object() || !frame.contains("type") || !frame["type"].is_string()) {
-    return std::nullopt;
+Result<json> parse_frame(std::string_view text) {
+  auto parsed = parse_bounded_json(text);
+  if (parsed.status == JsonStatus::too_deep) return Error{kNestedTooDeeply};
+  json& frame = parsed.value;
+  if (!parsed || !frame.is_object() || !frame.contains("type") || !frame["type"].is_string()) {
+    return Error{kNotAMessage};
   }
-  return frame;
+  return std::move(frame);
 }
 
 json values_json(const Values& values) {
@@ -26,27 +30,26 @@ json values_json(const Values& values) {
 }
 
 std::string hello_message() {
-  return json{{"type", "hello"}, {"version", kProtocolVersion}}.dump(-1, ' ', false,
-                                                                     json::error_handler_t::replace);
+  return dump_json(json{{"type", "hello"}, {"version", kProtocolVersion}});
 }
 
 std::string data_message(const Values& values, int64_t timestamp_ms) {
   json message = values_json(values);
   message["type"] = "data";
   message["timestamp"] = timestamp_ms;
-  return message.dump(-1, ' ', false, json::error_handler_t::replace);
+  return dump_json(message);
 }
 
 std::string connected_message() {
-  return json{{"type", "connected"}}.dump(-1, ' ', false, json::error_handler_t::replace);
+  return dump_json(json{{"type", "connected"}});
 }
 
 std::string error_message(const std::string& text) {
-  return json{{"type", "error"}, {"message", text}}.dump(-1, ' ', false, json::error_handler_t::replace);
+  return dump_json(json{{"type", "error"}, {"message", text}});
 }
 
 std::string disconnected_message() {
-  return json{{"type", "disconnected"}}.dump(-1, ' ', false, json::error_handler_t::replace);
+  return dump_json(json{{"type", "disconnected"}});
 }
 
 std::string control_ack_message(Control control, double value, const WriteOutcome& outcome) {
@@ -56,7 +59,7 @@ std::string control_ack_message(Control control, double value, const WriteOutcom
                {"ok", outcome.ok},
                {"verified", outcome.verified}};
   if (!outcome.message.empty()) message["message"] = outcome.message;
-  return message.dump(-1, ' ', false, json::error_handler_t::replace);
+  return dump_json(message);
 }
 
 }  // namespace crema::bridge

@@ -3,6 +3,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "log.hpp"
 #include "status_page.hpp"
 
 namespace crema::bridge {
@@ -27,9 +28,14 @@ class StatusSession : public std::enable_shared_from_this<StatusSession> {
  private:
   void on_read(beast::error_code ec) {
     if (ec) return;
-    StatusResponse page = request_.method() == http::verb::get
-                              ? render_status(std::string(request_.target()), hub_.status(), ws_url_)
-                              : StatusResponse{405, "text/plain", "GET only\n"};
+    StatusResponse page{405, "text/plain", "GET only\n"};
+    try {
+      if (request_.method() == http::verb::get)
+        page = render_status(std::string(request_.target()), hub_.status(), ws_url_);
+    } catch (const std::exception& e) {
+      log_line(std::string("status page failed: ") + e.what());
+      page = StatusResponse{500, "text/plain", "status page failed\n"};
+    }
     response_.result(page.status);
     response_.version(request_.version());
     response_.set(http::field::content_type, page.content_type);

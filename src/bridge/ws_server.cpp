@@ -4,9 +4,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <deque>
-
 #include "log.hpp"
+#include "write_queue.hpp"
 
 namespace crema::bridge {
 namespace {
@@ -18,7 +17,7 @@ namespace websocket = beast::websocket;
 constexpr std::chrono::seconds kHandshakeTime{10};
 constexpr size_t kMessageLimit = 64 * 1024;
 // A page that stops reading falls this far behind before it is dropped.
-constexpr size_t kQueueLimit = 256;
+constexpr WriteQueue<std::string>::Limits kQueueLimits{4 * 1024 * 1024, 256};
 
 class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
  public:
@@ -31,9 +30,16 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
 
   void send(std::string text) override {
     if (closing_) return;
-    if (queue_.size() >= kQueueLimit) return do_close();
-    queue_.push_back(std::move(text));
-    if (queue_.size() == 1) do_write();
+    size_t bytes = text.size();
+    switch (queue_.push(std::move(text), bytes)) {
+      case WriteQueue<std::string>::Push::start_write:
+        return do_write();
+      case WriteQueue<std::string>::Push::queued:
+        return;
+      case WriteQueue<std::string>::Push::overflow:
+        log_line("dropped a page that stopped reading");
+        return do_close();
+    }
   }
 
  private:
@@ -87,8 +93,12 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
     if (ec) return finish();
     const std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    if (ws_.got_text()) hub_.on_text(shared_from_this(), text);
-    do_read();
+    try {
+      if (ws_.got_text()) hub_.on_text(shared_from_this(), text);
+    } catch (const std::exception& e) {
+      log_line(std::string("a page message failed: ") + e.what());
+    }
+    if (!closing_) do_read();
   }
 
   void do_write() {
@@ -98,15 +108,19 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
   }
 
   void on_write(beast::error_code ec) {
+    bool more = queue_.written();
     if (ec) return finish();
-    queue_.pop_front();
-    if (!queue_.empty()) do_write();
+    if (more && !closing_) do_write();
   }
 
+  // A page that stopped reading would never take a close frame either: the socket is shut. The frame being
+  // written stays queued until its write completes (with an error).
   void do_close() {
-    closing_ = true;
+    finish();
     queue_.clear();
-    ws_.async_close(websocket::close_code::policy_error, [self = shared_from_this()](beast::error_code) {});
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).socket().close(ignored);
   }
 
   void finish() {
@@ -118,7 +132,7 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
-  std::deque<std::string> queue_;
+  WriteQueue<std::string> queue_{kQueueLimits};
   Hub& hub_;
   const OriginPolicy& policy_;
   bool joined_ = false;

@@ -1,5 +1,7 @@
 #include "api_request.hpp"
 
+#include "bounded_json.hpp"
+
 #include <charconv>
 
 namespace crema::cloud {
@@ -112,7 +114,12 @@ ApiResult<nlohmann::json> parse_body(const Request& request, Action action) {
   if (type != request.end() && !type->value().starts_with("application/json"))
     return ApiError{415, "PGRST107", "None of these media types are available: " + std::string(type->value()),
                     std::nullopt, std::nullopt};
-  auto body = nlohmann::json::parse(request.body(), nullptr, false);
+  auto parsed = parse_bounded_json(request.body());
+  if (parsed.status == JsonStatus::too_deep)
+    return ApiError{400, "PGRST102",
+                    "JSON is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep", std::nullopt,
+                    std::nullopt};
+  nlohmann::json& body = parsed.value;
   bool shape_ok = body.is_object() || (body.is_array() && action == Action::insert);
   if (body.is_discarded() || !shape_ok)
     return ApiError{400, "PGRST102", "Empty or invalid json", std::nullopt, std::nullopt};
@@ -122,7 +129,7 @@ ApiResult<nlohmann::json> parse_body(const Request& request, Action action) {
         return ApiError{400, "PGRST102", "All object keys must match", std::nullopt, std::nullopt};
     }
   }
-  return body;
+  return std::move(body);
 }
 
 std::optional<ApiError> apply_parameter(ApiRequest& api, const std::string& key, const std::string& value) {

@@ -49,7 +49,11 @@ ApiError single_object_error(int64_t rows) {
 
 ApiResult<QueryOutcome> execute(PgSession& session, const AuthContext& auth, const Statement& statement,
                                 TransactionMode mode) {
-  auto batch = session.run(transaction_commands(auth, statement, mode));
+  auto commands = transaction_commands(auth, statement, mode);
+  auto batch = session.run(commands);
+  // A pooled connection finds out that the server restarted only when it is used: a read is safe to repeat
+  // once on a fresh connection.
+  if (mode.read_only && connection_lost(batch, session)) batch = session.run(commands);
   if (!batch) return unavailable(batch.error());
   if (batch.value().error) return database_error(*batch.value().error, auth);
   QueryOutcome outcome = outcome_of(batch.value().results.at(2).get(), statement.bare);

@@ -59,7 +59,22 @@ class Session : public std::enable_shared_from_this<Session> {
     // The handler may block on the database: it holds this I/O thread, and the server runs as many I/O
     // threads as there are pooled connections. Handing it to another thread costs two wake-ups per request
     // for nothing.
-    do_write(handlers_->http(request_));
+    std::optional<Response> response;
+    try {
+      response = handlers_->http(request_);
+    } catch (const std::exception& e) {
+      response = failed(e);
+    }
+    do_write(std::move(*response));
+  }
+
+  // A handler that throws answers 500 and costs one log line, never the process.
+  Response failed(const std::exception& e) {
+    log_line("[cloud] request #" + std::to_string(id_) + " failed: " + e.what());
+    Response response =
+        render_error(ApiError{500, "CREMA500", "Internal server error", std::nullopt, std::nullopt}, request_);
+    response.keep_alive(false);
+    return response;
   }
 
   const UpgradeHandler* find_upgrade() const {
@@ -73,7 +88,13 @@ class Session : public std::enable_shared_from_this<Session> {
   // The upgrade handler runs its own session on this socket; this one ends here unless it refuses.
   void hand_over(const UpgradeHandler& upgrade) {
     stream_.expires_never();
-    auto refusal = upgrade(request_, stream_.socket());
+    std::optional<Response> refusal;
+    try {
+      refusal = upgrade(request_, stream_.socket());
+    } catch (const std::exception& e) {
+      if (!stream_.socket().is_open()) return;  // taken over before it threw; the socket is gone with it
+      refusal = failed(e);
+    }
     if (!refusal) {
       log_request(id_, sv(request_.method_string()), sv(request_.target()), 101,
                   std::chrono::steady_clock::now() - started_);

@@ -13,14 +13,18 @@
 #include "api_keys.hpp"
 #include "authenticate.hpp"
 #include "catalog_loader.hpp"
+#include "client_address.hpp"
 #include "http_server.hpp"
 #include "jwt.hpp"
 #include "options.hpp"
 #include "pg_pool.hpp"
+#include "rate_limiter.hpp"
 #include "realtime/realtime_service.hpp"
 #include "request_log.hpp"
 #include "rest_gateway.hpp"
+#include "rest_response.hpp"
 #include "router.hpp"
+#include "run_io.hpp"
 #include "static_site.hpp"
 
 namespace crema::cloud {
@@ -36,6 +40,24 @@ int print_key(const Options& options) {
                             now_seconds())
             << "\n";
   return 0;
+}
+
+// Tables any visitor may write to with the public key alone.
+bool is_analytics_write(const Request& request, std::string_view path) {
+  if (request.method() == http::verb::get || request.method() == http::verb::head) return false;
+  return path == "/page_views" || path == "/funnel_events" || path == "/diagnostic_events";
+}
+
+// Start-up needs the database: while it is down or restarting, wait and try again rather than exit.
+template <typename Step>
+void retry_until_done(const char* what, Step step) {
+  for (int attempt = 1;; ++attempt) {
+    auto done = step();
+    if (done) return;
+    if (attempt == 1 || attempt % 30 == 0)
+      log_line(std::string("[cloud] waiting for the database (") + what + "): " + done.error().message);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
 }
 
 void flush_log_every(net::steady_timer& timer) {
@@ -66,15 +88,18 @@ int serve(const Options& options) {
   auto secret = read_secret_file(options.jwt_secret_file);
   if (!secret) return log_line("[cloud] " + secret.error().message), 1;
   PgPool pool(options.db, options.pool_size, options.statement_timeout_ms);
-  if (auto opened = pool.open(); !opened) return log_line("[cloud] " + opened.error().message), 1;
+  retry_until_done("connections", [&] { return pool.open(); });
   CatalogStore catalog;
-  if (auto loaded = catalog.refresh(pool); !loaded) return log_line("[cloud] " + loaded.error().message), 1;
+  retry_until_done("schema", [&] { return catalog.refresh(pool); });
   const std::string auth_secret = secret.value();
   Authenticator auth(std::move(secret.value()));
   RestGateway rest(catalog, auth, pool);
 
   Router router{CorsPolicy{}};
-  router.add("/rest/v1", [&rest](const Request& r, std::string_view path, std::string_view query) {
+  RateLimiter analytics_limit(options.limits.analytics_writes_per_address, std::chrono::minutes(1));
+  router.add("/rest/v1", [&](const Request& r, std::string_view path, std::string_view query) {
+    if (is_analytics_write(r, path) && !analytics_limit.allow(client_address(r), RateLimiter::Clock::now()))
+      return render_error(ApiError{429, "CREMA429", "Too many requests", std::nullopt, std::nullopt}, r);
     return rest.handle(r, path, query);
   });
   std::optional<StaticSite> site;
@@ -85,12 +110,16 @@ int serve(const Options& options) {
   }
   for (const auto& origin : options.cors_origins) router.allow_origin(origin);
 
-  RealtimeConfig realtime_config{options.db, options.statement_timeout_ms,
-                                 std::chrono::milliseconds(options.realtime_heartbeat_timeout_ms),
-                                 options.realtime_queue_frames};
+  RealtimeConfig realtime_config;
+  realtime_config.conninfo = options.db;
+  realtime_config.statement_timeout_ms = options.statement_timeout_ms;
+  realtime_config.heartbeat_timeout = std::chrono::milliseconds(options.realtime_heartbeat_timeout_ms);
+  realtime_config.queue_frames = options.realtime_queue_frames;
+  realtime_config.queue_bytes = options.realtime_queue_bytes;
+  realtime_config.max_connections_per_address = options.realtime_connections_per_address;
   // Declared before the io_context: sessions still queued in it at exit refer to it.
   RealtimeService realtime(realtime_config, auth);
-  if (auto started = realtime.start(); !started) return log_line("[cloud] " + started.error().message), 1;
+  retry_until_done("realtime listener", [&] { return realtime.start(); });
   router.add("/realtime/v1", [&realtime](const Request& r, std::string_view path, std::string_view query) {
     return realtime.handle(r, path, query);
   });
@@ -136,9 +165,10 @@ int serve(const Options& options) {
   log_line("[cloud] listening on http://" + host + ":" + port + " (pool " + std::to_string(pool.size()) +
            ", threads " + std::to_string(threads) + ")");
 
+  auto run = [&io] { run_io(io, [](const std::string& line) { log_line("[cloud] " + line); }); };
   std::vector<std::thread> runners;
-  for (unsigned i = 1; i < threads; ++i) runners.emplace_back([&io] { io.run(); });
-  io.run();
+  for (unsigned i = 1; i < threads; ++i) runners.emplace_back(run);
+  run();
   for (auto& t : runners) t.join();
   realtime.stop();
   flush_log();

@@ -25,7 +25,9 @@ std::string usage() {
          "                   [--max-body-bytes N]\n"
          "                   [--statement-timeout-ms N] [--read-timeout-s N]\n"
          "                   [--realtime-heartbeat-timeout-ms N] [--realtime-queue-frames N]\n"
+         "                   [--realtime-queue-bytes N] [--realtime-connections-per-address N]\n"
          "                   [--limit-signins N] [--limit-signups N] [--limit-mails N] [--limit-api N]\n"
+         "                   [--limit-analytics N]\n"
          "       crema-cloud anon-key --jwt-secret-file FILE\n"
          "       crema-cloud service-key --jwt-secret-file FILE\n";
 }
@@ -75,6 +77,10 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         assign(options.realtime_heartbeat_timeout_ms);
       else if (flag == "--realtime-queue-frames")
         assign(options.realtime_queue_frames);
+      else if (flag == "--realtime-queue-bytes")
+        assign(options.realtime_queue_bytes);
+      else if (flag == "--realtime-connections-per-address")
+        assign(options.realtime_connections_per_address);
       else if (flag == "--limit-signins")
         assign(options.limits.signins_per_address);
       else if (flag == "--limit-signups")
@@ -83,6 +89,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         assign(options.limits.mails_per_address);
       else if (flag == "--limit-api")
         assign(options.limits.api_calls_per_address);
+      else if (flag == "--limit-analytics")
+        assign(options.limits.analytics_writes_per_address);
       else
         return Error{"unknown flag: " + flag};
       if (!set) return set.error();
@@ -91,8 +99,9 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
   if (options.jwt_secret_file.empty()) return Error{"--jwt-secret-file is required"};
   if (options.command == "serve" && options.db.empty()) return Error{"--db is required"};
   if (options.port > 65535 || options.pool_size == 0) return Error{"--port or --pool-size out of range"};
-  if (options.realtime_heartbeat_timeout_ms == 0 || options.realtime_queue_frames == 0)
-    return Error{"--realtime-heartbeat-timeout-ms and --realtime-queue-frames must be above 0"};
+  if (options.realtime_heartbeat_timeout_ms == 0 || options.realtime_queue_frames == 0 ||
+      options.realtime_queue_bytes == 0 || options.realtime_connections_per_address == 0)
+    return Error{"--realtime-heartbeat-timeout-ms and the --realtime-… limits must be above 0"};
   return options;
 }
 

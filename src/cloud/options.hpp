@@ -25,6 +25,8 @@ struct Options {
   unsigned read_timeout_s = 30;
   unsigned realtime_heartbeat_timeout_ms = 60000;  // a realtime client silent this long is dropped
   size_t realtime_queue_frames = 256;              // outbound frames a realtime client may have waiting
+  size_t realtime_queue_bytes = 8 * 1024 * 1024;   // and the bytes they may add up to
+  size_t realtime_connections_per_address = 1000;  // open realtime sockets from one client address
   RateLimits limits;  // per client address; raised by tests that sign up many users from one address
 };
 

@@ -27,6 +27,18 @@ struct Slot {
 
 }  // namespace
 
+PgConn open_connection(const std::string& conninfo) {
+  // The conninfo comes last: libpq lets later settings override earlier ones.
+  const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle", "keepalives_interval",
+                        "keepalives_count",    "tcp_user_timeout", "dbname",          nullptr};
+  const char* values[] = {"5", "1", "30", "10", "3", "30000", conninfo.c_str(), nullptr};
+  return PgConn(PQconnectdbParams(keys, values, 1));
+}
+
+bool connection_lost(const Result<PgBatch>& batch, const PgSession& session) {
+  return !batch || (batch.value().error && !session.healthy());
+}
+
 PgSession::PgSession(std::string conninfo, int statement_timeout_ms)
     : conninfo_(std::move(conninfo)), statement_timeout_ms_(statement_timeout_ms) {}
 
@@ -41,7 +53,7 @@ void PgSession::drop() {
 
 Result<Unit> PgSession::connect() {
   drop();
-  conn_.reset(PQconnectdb(conninfo_.c_str()));
+  conn_ = open_connection(conninfo_);
   if (!healthy()) {
     std::string reason = conn_ ? PQerrorMessage(conn_.get()) : "out of memory";
     drop();

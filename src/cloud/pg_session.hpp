@@ -45,6 +45,10 @@ struct PgBatch {
   bool in_transaction = false;  // an explicit transaction is still open (or failed) after the batch
 };
 
+// Opens a connection that notices a dead server: a connect timeout, TCP keepalives and a TCP user timeout,
+// each unless `conninfo` sets it itself.
+PgConn open_connection(const std::string& conninfo);
+
 class PgSession {
  public:
   explicit PgSession(std::string conninfo, int statement_timeout_ms = 0);
@@ -65,5 +69,8 @@ class PgSession {
   std::vector<std::string> pending_;  // prepared in the batch on the wire, not yet confirmed
   size_t next_statement_ = 0;
 };
+
+// Whether a failed batch left the connection unusable (the server went away), as opposed to a refused statement.
+bool connection_lost(const Result<PgBatch>& batch, const PgSession& session);
 
 }  // namespace crema::cloud

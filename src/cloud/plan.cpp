@@ -130,7 +130,7 @@ ApiResult<Plan> plan_read(const ApiRequest& request, const Table& table, const C
   return plan;
 }
 
-ApiResult<Plan> plan_write(const ApiRequest& request, const Table& table, const Catalog& catalog, Plan plan) {
+ApiResult<Plan> plan_write(ApiRequest& request, const Table& table, const Catalog& catalog, Plan plan) {
   WritePlan write;
   write.action = request.action;
   write.table = &table;
@@ -145,9 +145,10 @@ ApiResult<Plan> plan_write(const ApiRequest& request, const Table& table, const 
     for (const auto& column : write.columns) {
       if (table.column(column) == nullptr) return unknown_body_column(table, column);
     }
-    write.body = request.body.is_array() || request.action != Action::insert
-                     ? request.body
-                     : nlohmann::json::array({request.body});
+    if (request.body.is_array() || request.action != Action::insert)
+      write.body = std::move(request.body);
+    else
+      write.body = nlohmann::json::array({std::move(request.body)});
   }
   if (request.action == Action::insert && request.prefer.resolution != Resolution::none) {
     write.resolution = request.prefer.resolution;
@@ -176,12 +177,12 @@ bool args_fit(const Function& function, const nlohmann::json& given) {
   return known == given.size();
 }
 
-ApiResult<Plan> plan_call(const ApiRequest& request, const Catalog& catalog, Plan plan) {
+ApiResult<Plan> plan_call(ApiRequest& request, const Catalog& catalog, Plan plan) {
   nlohmann::json given = nlohmann::json::object();
   if (request.read_only) {
     for (const auto& [key, value] : request.query_args) given[key] = value;
   } else {
-    given = request.body;
+    given = std::move(request.body);
   }
   if (!request.filters.empty() || !request.order.empty())
     return parse_error("\"filters and order on function results are not supported\"");
@@ -193,7 +194,7 @@ ApiResult<Plan> plan_call(const ApiRequest& request, const Catalog& catalog, Pla
     for (const auto& arg : function.args) {
       if (!given.contains(arg.name)) continue;
       call.args.push_back(&arg);
-      call.arguments[arg.name] = given[arg.name];
+      call.arguments[arg.name] = std::move(given[arg.name]);
     }
     plan.query = std::move(call);
     return plan;
@@ -211,7 +212,7 @@ ApiResult<Plan> plan_call(const ApiRequest& request, const Catalog& catalog, Pla
 
 }  // namespace
 
-ApiResult<Plan> make_plan(const ApiRequest& request, const Catalog& catalog) {
+ApiResult<Plan> make_plan(ApiRequest request, const Catalog& catalog) {
   Plan plan;
   plan.read_only = request.read_only;
   plan.single = request.single_object;

@@ -75,6 +75,6 @@ struct Plan {
   Action action = Action::read;
 };
 
-ApiResult<Plan> make_plan(const ApiRequest& request, const Catalog& catalog);
+ApiResult<Plan> make_plan(ApiRequest request, const Catalog& catalog);
 
 }  // namespace crema::cloud

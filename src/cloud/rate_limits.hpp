@@ -13,6 +13,7 @@ struct RateLimits {
   size_t signups_per_address = 30;
   size_t mails_per_address = 30;
   size_t api_calls_per_address = 300;  // per minute, every /api endpoint together
+  size_t analytics_writes_per_address = 120;  // per minute, writes to the tables anyone may write
   // Across all addresses, in PostgreSQL: past this many failures in an hour the account takes no sign-in at
   // all.
   int failed_signins_per_account = 100;

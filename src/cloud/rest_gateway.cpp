@@ -39,7 +39,7 @@ Response RestGateway::handle(const Request& request, std::string_view path, std:
   if (!auth) return render_error(auth.error(), request);
 
   auto catalog = catalog_.current();
-  auto plan = make_plan(api.value(), *catalog);
+  auto plan = make_plan(std::move(api.value()), *catalog);
   if (!plan) return render_error(plan.error(), request);
 
   Statement statement = build_statement(plan.value(), catalog->schema);

@@ -1,5 +1,7 @@
 #include "rest_response.hpp"
 
+#include "bounded_json.hpp"
+
 namespace crema::cloud {
 namespace {
 
@@ -57,7 +59,7 @@ Response render_error(const ApiError& error, const Request& request) {
   Response response = empty_response(request, error.status);
   response.set(http::field::content_type, kJson);
   if (error.status == 401) response.set(http::field::www_authenticate, "Bearer error=\"invalid_token\"");
-  if (request.method() != http::verb::head) response.body() = error_body(error).dump();
+  if (request.method() != http::verb::head) response.body() = dump_json(error_body(error));
   response.prepare_payload();
   return response;
 }

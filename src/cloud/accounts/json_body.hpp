@@ -9,7 +9,7 @@
 
 namespace crema::cloud {
 
-// Empty when the body is not a JSON object; an empty body reads as {}.
+// Empty when the body is not a JSON object or is nested too deeply; an empty body reads as {}.
 std::optional<nlohmann::json> json_object_body(const Request& request);
 
 // The member as a string, or empty when absent or of another type.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "bounded_json.hpp"
 #include "email_address.hpp"
 #include "unique_fd.hpp"
 
@@ -80,11 +81,8 @@ Response storage_error(const Request& request, http::status status, std::string_
   response.keep_alive(request.keep_alive());
   response.set(http::field::content_type, "application/json");
   if (request.method() != http::verb::head)
-    response.body() = nlohmann::json{
-        {"statusCode", std::to_string(static_cast<unsigned>(status))},
-        {"error", error},
-        {"message",
-         message}}.dump();
+    response.body() = dump_json(nlohmann::json{
+        {"statusCode", std::to_string(static_cast<unsigned>(status))}, {"error", error}, {"message", message}});
   response.prepare_payload();
   return response;
 }

@@ -1,5 +1,7 @@
 #include "change_feed.hpp"
 
+#include <map>
+
 #include "execute.hpp"
 #include "request_log.hpp"
 #include "sql_builder.hpp"
@@ -55,8 +57,45 @@ bool binding_wants(const ChangeBinding& b, const RowChange& change) {
          (b.table.empty() || b.table == "*" || b.table == change.table);
 }
 
+// Changes waiting for the feed thread; beyond this the oldest are the ones kept, and the newest dropped.
+constexpr size_t kPendingLimit = 10000;
+
 ChangeFeed::ChangeFeed(std::string conninfo, int statement_timeout_ms)
     : reader_(std::move(conninfo), statement_timeout_ms) {}
+
+ChangeFeed::~ChangeFeed() {
+  stop();
+}
+
+void ChangeFeed::start() {
+  thread_ = std::thread([this] { run(); });
+}
+
+void ChangeFeed::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ChangeFeed::run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+    if (stopping_) return;
+    RowChange change = std::move(pending_.front());
+    pending_.pop_front();
+    lock.unlock();
+    try {
+      process(change);
+    } catch (const std::exception& e) {
+      log_line(std::string("[cloud] realtime: change delivery failed: ") + e.what());
+    }
+    lock.lock();
+  }
+}
 
 uint64_t ChangeFeed::subscribe(std::weak_ptr<Member> member, std::string topic,
                                std::vector<ChangeBinding> bindings, AuthContext auth) {
@@ -92,7 +131,7 @@ std::optional<ChangeFeed::Row> ChangeFeed::read_as(const AuthContext& auth, cons
              nlohmann::json::parse(PQgetvalue(result, 0, 1), nullptr, false)};
 }
 
-void ChangeFeed::notify(const Subscriber& subscriber, const RowChange& change) {
+void ChangeFeed::notify(const Subscriber& subscriber, const RowChange& change, const std::optional<Row>& row) {
   auto member = subscriber.member.lock();
   if (!member) return;
   std::vector<const ChangeBinding*> wanted;
@@ -109,10 +148,9 @@ void ChangeFeed::notify(const Subscriber& subscriber, const RowChange& change) {
     old_record = {{"id", change.id}};
     if (change.owner) old_record["user_id"] = *change.owner;
   } else {
-    auto row = read_as(subscriber.auth, change);
     if (!row || !row->record.is_object()) return;
-    record = std::move(row->record);
-    if (row->columns.is_array()) columns = std::move(row->columns);
+    record = row->record;
+    if (row->columns.is_array()) columns = row->columns;
     if (change.op == "UPDATE") old_record = {{"id", record.value("id", nlohmann::json(change.id))}};
   }
   const nlohmann::json& tested = change.op == "DELETE" ? old_record : record;
@@ -132,17 +170,39 @@ void ChangeFeed::notify(const Subscriber& subscriber, const RowChange& change) {
 void ChangeFeed::on_notice(std::string_view payload) {
   auto change = parse_row_change(payload);
   if (!change) return log_line("[cloud] realtime: " + change.error().message);
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_.size() >= kPendingLimit)
+      return log_line("[cloud] realtime: change feed behind, a change was not delivered");
+    pending_.push_back(std::move(change.value()));
+  }
+  wake_.notify_one();
+}
+
+void ChangeFeed::process(const RowChange& change) {
   std::vector<Subscriber> concerned;
   {
     std::lock_guard lock(mutex_);
     for (const auto& [key, subscriber] : subscribers_)
       for (const auto& b : subscriber.bindings)
-        if (binding_wants(b, change.value())) {
+        if (binding_wants(b, change)) {
           concerned.push_back(subscriber);
           break;
         }
   }
-  for (const auto& subscriber : concerned) notify(subscriber, change.value());
+  // Row-level security depends only on the role and the claims: one read per distinct pair.
+  std::map<std::pair<std::string, std::string>, std::optional<Row>> rows;
+  const std::optional<Row> unread;
+  for (const auto& subscriber : concerned) {
+    const std::optional<Row>* row = &unread;
+    if (change.op != "DELETE") {
+      auto key = std::pair{subscriber.auth.role, subscriber.auth.claims};
+      auto it = rows.find(key);
+      if (it == rows.end()) it = rows.emplace(key, read_as(subscriber.auth, change)).first;
+      row = &it->second;
+    }
+    notify(subscriber, change, *row);
+  }
 }
 
 }  // namespace crema::cloud

@@ -2,15 +2,20 @@
 // binding names that table and event, the row is read inside a transaction with the subscriber's own role and
 // JWT claims (as the REST gateway runs requests), so row-level security decides what a subscriber sees, and
 // the binding's filter is tested on what came back. A deleted row cannot be read: its key and owner (user_id)
-// go only to subscribers whose filter matches them and whose token names that owner.
+// go only to subscribers whose filter matches them and whose token names that owner. Notices are queued by the
+// listener and worked off on the feed's own thread; a row is read once per change and distinct token, however
+// many subscriptions share that token.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -49,14 +54,23 @@ bool binding_wants(const ChangeBinding& binding, const RowChange& change);
 class ChangeFeed {
  public:
   ChangeFeed(std::string conninfo, int statement_timeout_ms);
+  ~ChangeFeed();
+  ChangeFeed(const ChangeFeed&) = delete;
+  ChangeFeed& operator=(const ChangeFeed&) = delete;
+
+  void start();
+  void stop();
 
   uint64_t subscribe(std::weak_ptr<Member> member, std::string topic, std::vector<ChangeBinding> bindings,
                      AuthContext auth);
   void update_auth(uint64_t key, AuthContext auth);
   void unsubscribe(uint64_t key);
 
-  // A notification on kChangesChannel; called on the listener thread.
+  // A notification on kChangesChannel; called on the listener thread, never waits on the database.
   void on_notice(std::string_view payload);
+
+  // Reads and delivers one change to its subscribers; what the feed's thread does with each notice.
+  void process(const RowChange& change);
 
  private:
   struct Subscriber {
@@ -71,12 +85,17 @@ class ChangeFeed {
   };
 
   std::optional<Row> read_as(const AuthContext& auth, const RowChange& change);
-  void notify(const Subscriber& subscriber, const RowChange& change);
+  void notify(const Subscriber& subscriber, const RowChange& change, const std::optional<Row>& row);
+  void run();
 
-  PgSession reader_;  // listener thread only
+  PgSession reader_;  // feed thread only
   std::mutex mutex_;
   uint64_t next_key_ = 1;
   std::unordered_map<uint64_t, Subscriber> subscribers_;
+  std::condition_variable wake_;
+  std::deque<RowChange> pending_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace crema::cloud

@@ -1,5 +1,7 @@
 #include "frame_codec.hpp"
 
+#include "bounded_json.hpp"
+
 namespace crema::cloud {
 namespace {
 
@@ -39,9 +41,33 @@ Result<PhxMessage> from_object(const nlohmann::json& frame) {
 }  // namespace
 
 Result<PhxMessage> decode_text_frame(Vsn vsn, std::string_view text) {
-  auto frame = nlohmann::json::parse(text, nullptr, false);
-  if (frame.is_discarded()) return Error{"frame is not JSON"};
-  return vsn == Vsn::v2 ? from_array(frame) : from_object(frame);
+  auto frame = parse_bounded_json(text);
+  if (frame.status == JsonStatus::too_deep)
+    return Error{"frame is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"};
+  if (!frame) return Error{"frame is not JSON"};
+  return vsn == Vsn::v2 ? from_array(frame.value) : from_object(frame.value);
+}
+
+std::optional<PhxMessage> refused_frame_address(Vsn vsn, std::string_view text) {
+  auto frame = parse_bounded_json(text);  // a frame refused for depth still yields what came before it
+  PhxMessage to;
+  auto ref = [](const nlohmann::json* value) { return value && value->is_string() ? *value : nlohmann::json(); };
+  auto text_of = [](const nlohmann::json* value) {
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+  };
+  const nlohmann::json& f = frame.value;
+  auto at = [&](size_t i) { return f.is_array() && f.size() > i ? &f[i] : nullptr; };
+  auto member = [&](const char* key) {
+    auto it = f.is_object() ? f.find(key) : f.end();
+    return f.is_object() && it != f.end() ? &*it : nullptr;
+  };
+  bool array = vsn == Vsn::v2;
+  to.join_ref = ref(array ? at(0) : member("join_ref"));
+  to.ref = ref(array ? at(1) : member("ref"));
+  to.topic = text_of(array ? at(2) : member("topic"));
+  to.event = text_of(array ? at(3) : member("event"));
+  if (to.topic.empty() || to.ref.is_null()) return std::nullopt;
+  return to;
 }
 
 Result<BinaryPush> decode_binary_frame(std::string_view bytes) {
@@ -67,8 +93,8 @@ Result<BinaryPush> decode_binary_frame(std::string_view bytes) {
                              u8(6) == kJsonEncoding};
   if (push.message.topic.empty() || push.broadcast.event.empty())
     return Error{"topic and event are required"};
-  if (push.broadcast.json && !nlohmann::json::accept(push.broadcast.payload))
-    return Error{"broadcast payload is not JSON"};
+  if (push.broadcast.json && check_bounded_json(push.broadcast.payload) != JsonStatus::ok)
+    return Error{"broadcast payload is not JSON or is nested too deeply"};
   return push;
 }
 
@@ -117,8 +143,8 @@ SharedFrame encode_broadcast(Vsn vsn, const Broadcast& b) {
   if (!b.json) return nullptr;
   // The payload is already JSON text: splice it in rather than parse and dump it again for every message.
   std::string inner =
-      R"({"type":"broadcast","event":)" + nlohmann::json(b.event).dump() + R"(,"payload":)" + b.payload + "}";
-  std::string topic = nlohmann::json(b.topic).dump();
+      R"({"type":"broadcast","event":)" + dump_json(nlohmann::json(b.event)) + R"(,"payload":)" + b.payload + "}";
+  std::string topic = dump_json(nlohmann::json(b.topic));
   if (vsn == Vsn::v2)
     frame->bytes = "[null,null," + topic + R"(,"broadcast",)" + inner + "]";
   else

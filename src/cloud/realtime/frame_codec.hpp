@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,11 @@ struct WireFrame {
 };
 using SharedFrame = std::shared_ptr<const WireFrame>;
 
+// Objects and arrays nested more than kMaxJsonDepth levels are refused.
 Result<PhxMessage> decode_text_frame(Vsn vsn, std::string_view text);
+
+// Whom to answer about a text frame decode_text_frame refused: its refs and topic, when it names them.
+std::optional<PhxMessage> refused_frame_address(Vsn vsn, std::string_view text);
 
 // A binary frame from a client: only kind 3 (user broadcast push) exists. `message.payload` is left null; the
 // broadcast itself comes back in `broadcast`.

@@ -138,3 +138,34 @@ TEST(FrameCodec, ReadsTextBroadcasts) {
 
 }  // namespace
 }  // namespace crema::cloud
+
+namespace crema::cloud {
+namespace {
+
+TEST(FrameCodec, RefusesDeepFramesAndStillKnowsWhomToAnswer) {
+  const std::string deep(200000, '[');
+  struct Case {
+    Vsn vsn;
+    std::string text;
+  };
+  const Case cases[] = {
+      {Vsn::v2, R"(["1","7","realtime:live:x","broadcast",{"payload":)" + std::string(63, '[') +
+                    std::string(63, ']') + "}]"},
+      {Vsn::v2, R"(["1","7","realtime:live:x","broadcast",{"payload":)" + deep},
+      {Vsn::v1, R"({"topic":"realtime:live:x","ref":"7","join_ref":"1","event":"broadcast","payload":)" + deep},
+  };
+  for (const auto& c : cases) {
+    auto message = decode_text_frame(c.vsn, c.text);
+    ASSERT_FALSE(message);
+    EXPECT_NE(message.error().message.find("nested"), std::string::npos);
+    auto to = refused_frame_address(c.vsn, c.text);
+    ASSERT_TRUE(to);
+    EXPECT_EQ(to->topic, "realtime:live:x");
+    EXPECT_EQ(to->ref, "7");
+    EXPECT_EQ(to->join_ref, "1");
+  }
+  EXPECT_FALSE(refused_frame_address(Vsn::v2, "not json"));
+}
+
+}  // namespace
+}  // namespace crema::cloud

@@ -15,7 +15,7 @@ PgListener::~PgListener() {
 }
 
 Result<Unit> PgListener::connect() {
-  conn_.reset(PQconnectdb(conninfo_.c_str()));
+  conn_ = open_connection(conninfo_);
   if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
     std::string reason = conn_ ? PQerrorMessage(conn_.get()) : "out of memory";
     conn_.reset();
@@ -71,6 +71,17 @@ void PgListener::drain_notifications() {
   }
 }
 
+// A quiet link is tested this often (ms): a server that went away without a word is noticed and reconnected.
+constexpr int kPingEvery = 30000;
+
+bool PgListener::alive() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_ping_ < std::chrono::milliseconds(kPingEvery)) return true;
+  last_ping_ = now;
+  PgResult ping(PQexec(conn_.get(), "select 1"));
+  return PQresultStatus(ping.get()) == PGRES_TUPLES_OK;
+}
+
 void PgListener::run() {
   while (!stopping_) {
     if (!conn_) {
@@ -78,8 +89,8 @@ void PgListener::run() {
       if (auto connected = connect(); !connected) continue;
       log_line("[cloud] realtime: database listener reconnected");
     }
-    if (!wait_readable(-1)) break;
-    if (PQconsumeInput(conn_.get()) != 1) {
+    if (!wait_readable(kPingEvery)) break;
+    if (PQconsumeInput(conn_.get()) != 1 || !alive()) {
       log_line("[cloud] realtime: database listener lost its connection");
       conn_.reset();
       continue;

@@ -1,8 +1,10 @@
 // One dedicated database connection that LISTENs on a few channels and hands every notification to a handler,
-// on the listener's own thread (never an I/O thread). A broken connection is re-opened every second.
+// on the listener's own thread (never an I/O thread). A broken connection is re-opened every second, and a
+// quiet one is pinged so a server that vanished is noticed.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,9 @@ class PgListener {
   void run();
   bool wait_readable(int timeout_ms);  // false when stopping
   void drain_notifications();
+  bool alive();  // pings when the link has been quiet for a while
+
+  std::chrono::steady_clock::time_point last_ping_ = std::chrono::steady_clock::now();
 
   std::string conninfo_;
   std::vector<std::string> channels_;

@@ -1,6 +1,7 @@
 #include "realtime_service.hpp"
 
 #include "api_request.hpp"
+#include "bounded_json.hpp"
 #include "jwt.hpp"
 #include "realtime_session.hpp"
 #include "rest_gateway.hpp"
@@ -11,7 +12,7 @@ namespace {
 Response json_answer(const Request& request, http::status status, const nlohmann::json& body) {
   Response response{status, request.version()};
   response.set(http::field::content_type, "application/json; charset=utf-8");
-  response.body() = body.dump();
+  response.body() = dump_json(body);
   response.keep_alive(request.keep_alive());
   response.prepare_payload();
   return response;
@@ -40,6 +41,21 @@ std::optional<std::string> bearer(const Request& request) {
 
 }  // namespace
 
+bool AddressCounter::try_add(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  size_t& open = open_[address];
+  if (open >= limit_) return false;
+  ++open;
+  return true;
+}
+
+void AddressCounter::remove(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  auto it = open_.find(address);
+  if (it == open_.end()) return;
+  if (--it->second == 0) open_.erase(it);
+}
+
 bool topic_needs_user(std::string_view topic, bool wants_changes, bool is_private) {
   return wants_changes || is_private || !topic.starts_with("realtime:live:");
 }
@@ -48,24 +64,27 @@ RealtimeService::RealtimeService(RealtimeConfig config, Authenticator& auth)
     : config_(std::move(config)),
       auth_(auth),
       feed_(config_.conninfo, config_.statement_timeout_ms),
-      relay_(config_.conninfo, registry_),
+      relay_(config_.conninfo, registry_, config_.max_message_bytes()),
       listener_(config_.conninfo, {std::string(kChangesChannel), std::string(kBroadcastChannel)},
                 [this](std::string_view channel, std::string_view payload) {
                   if (channel == kChangesChannel)
                     feed_.on_notice(payload);
                   else
                     relay_.on_notice(payload);
-                }) {}
+                }),
+      addresses_(config_.max_connections_per_address) {}
 
 Result<Unit> RealtimeService::start() {
   auto listening = listener_.start();
   if (!listening) return listening;
+  feed_.start();
   relay_.start();
   return Unit{};
 }
 
 void RealtimeService::stop() {
   listener_.stop();
+  feed_.stop();
   relay_.stop();
 }
 
@@ -80,6 +99,21 @@ ApiResult<AuthContext> RealtimeService::authorize(std::string_view topic, bool w
     return ApiError{401, "RealtimeUnauthorized", "this channel needs a signed-in user's access token",
                     std::nullopt, std::nullopt};
   return context;
+}
+
+std::optional<std::string> RealtimeService::payload_refusal(const Broadcast& broadcast) const {
+  if (broadcast.payload.size() > config_.max_payload_bytes)
+    return "payload is larger than " + std::to_string(config_.max_payload_bytes) + " bytes";
+  if (!broadcast.json) return std::nullopt;
+  switch (check_bounded_json(broadcast.payload)) {
+    case JsonStatus::ok:
+      return std::nullopt;
+    case JsonStatus::too_deep:
+      return "payload is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+    case JsonStatus::invalid:
+      break;
+  }
+  return "payload is not JSON";
 }
 
 void RealtimeService::broadcast(const Broadcast& broadcast, const Member* sender) {
@@ -101,13 +135,21 @@ std::optional<Response> RealtimeService::upgrade(const Request& request,
       if (key == "vsn") version = value;
     }
   }
-  if (version != "1.0.0" && version != "2.0.0")
-    return refusal(request, http::status::bad_request, "unsupported vsn " + version);
+  // The key first: nothing a caller without one sends is looked at further. The version is never echoed.
   auto key = auth_.authenticate(apikey, std::nullopt, now_seconds());
   if (!key) return refusal(request, http::status::unauthorized, key.error().message);
+  if (version != "1.0.0" && version != "2.0.0")
+    return refusal(request, http::status::bad_request, "unsupported vsn: use 1.0.0 or 2.0.0");
+  auto peer = request.find(boost::beast::string_view(kPeerHeader.data(), kPeerHeader.size()));
+  std::string address = peer == request.end() ? std::string() : std::string(peer->value());
+  if (!addresses_.try_add(address)) {
+    ++stats_.refused_busy_address;
+    return refusal(request, http::status::too_many_requests, "too many realtime connections from this address");
+  }
+  auto slot = std::make_unique<AddressSlot>(addresses_, std::move(address));
   auto session =
       std::make_shared<RealtimeSession>(std::move(socket), *this, version == "2.0.0" ? Vsn::v2 : Vsn::v1,
-                                        std::move(apikey), next_session_id_++);
+                                        std::move(apikey), next_session_id_++, std::move(slot));
   session->run(request);
   return std::nullopt;
 }
@@ -121,7 +163,11 @@ Response RealtimeService::handle(const Request& request, std::string_view path, 
 Response RealtimeService::broadcast_over_http(const Request& request, std::string_view query) {
   auto apikey = request_apikey(request, query);
   auto token = bearer(request);
-  auto body = nlohmann::json::parse(request.body(), nullptr, false);
+  auto parsed = parse_bounded_json(request.body());
+  if (parsed.status == JsonStatus::too_deep)
+    return json_answer(request, http::status::bad_request,
+                       {{"message", "body is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"}});
+  const nlohmann::json& body = parsed.value;
   if (!body.is_object() || !body.contains("messages") || !body["messages"].is_array())
     return json_answer(request, http::status::bad_request, {{"message", "body must be {messages:[…]}"}});
   std::vector<Broadcast> accepted;
@@ -137,8 +183,11 @@ Response RealtimeService::broadcast_over_http(const Request& request, std::strin
     if (!context)
       return json_answer(request, http::status::unauthorized, {{"message", context.error().message}});
     auto payload = message.find("payload");
-    accepted.push_back(Broadcast{std::move(topic), message["event"].get<std::string>(),
-                                 payload == message.end() ? "{}" : payload->dump(), true});
+    Broadcast broadcast{std::move(topic), message["event"].get<std::string>(),
+                        payload == message.end() ? "{}" : dump_json(*payload), true};
+    if (auto refused = payload_refusal(broadcast))
+      return json_answer(request, http::status::payload_too_large, {{"message", *refused}});
+    accepted.push_back(std::move(broadcast));
   }
   for (const auto& b : accepted) broadcast(b, nullptr);
   return json_answer(request, http::status::accepted, nlohmann::json::object());

@@ -2,6 +2,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include "bounded_json.hpp"
+#include "jwt.hpp"
 #include "request_log.hpp"
 
 namespace crema::cloud {
@@ -23,6 +25,15 @@ std::optional<std::string> text_field(const nlohmann::json& object, const char* 
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
+}
+
+// The `exp` of the token a context was made from; none for tokens that never expire.
+std::optional<int64_t> expiry_of(const AuthContext& auth) {
+  auto claims = parse_bounded_json(auth.claims);
+  if (!claims || !claims.value.is_object()) return std::nullopt;
+  auto exp = claims.value.find("exp");
+  if (exp == claims.value.end() || !exp->is_number()) return std::nullopt;
+  return exp->get<int64_t>();
 }
 
 // Binds the postgres_changes of a join; the echo is what the client sent plus the server's id, in order.
@@ -57,18 +68,21 @@ Result<std::pair<std::vector<ChangeBinding>, nlohmann::json>> change_bindings(co
 }  // namespace
 
 RealtimeSession::RealtimeSession(boost::asio::ip::tcp::socket socket, RealtimeService& service, Vsn vsn,
-                                 std::string apikey, uint64_t id)
+                                 std::string apikey, uint64_t id, std::unique_ptr<AddressSlot> slot)
     : ws_(std::move(socket)),
       service_(service),
       vsn_(vsn),
       apikey_(std::move(apikey)),
       id_(id),
-      heartbeat_(ws_.get_executor()) {}
+      slot_(std::move(slot)),
+      heartbeat_(ws_.get_executor()),
+      expiry_(ws_.get_executor()),
+      queue_({service.config().queue_bytes, service.config().queue_frames}) {}
 
 void RealtimeSession::run(const Request& upgrade) {
   ws_.set_option(
       websocket::stream_base::timeout{std::chrono::seconds(30), websocket::stream_base::none(), false});
-  ws_.read_message_max(service_.config().max_message_bytes);
+  ws_.read_message_max(service_.config().max_message_bytes());
   ws_.async_accept(upgrade, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
 }
 
@@ -100,9 +114,14 @@ void RealtimeSession::on_read(beast::error_code ec) {
   try {
     if (ws_.got_binary()) {
       auto push = decode_binary_frame(data);
-      if (push) dispatch(push.value().message, std::move(push.value().broadcast));
+      if (push)
+        dispatch(push.value().message, std::move(push.value().broadcast));
+      else
+        log_line("[cloud] realtime #" + std::to_string(id_) + " refused a frame: " + push.error().message);
     } else if (auto message = decode_text_frame(vsn_, data)) {
       dispatch(message.value(), std::nullopt);
+    } else if (auto to = refused_frame_address(vsn_, data)) {
+      send(reply(*to, false, reason(message.error().message)));
     }
   } catch (const std::exception& e) {
     log_line("[cloud] realtime #" + std::to_string(id_) + " frame failed: " + e.what());
@@ -140,11 +159,16 @@ void RealtimeSession::on_join(const PhxMessage& message) {
   auto bindings = change_bindings(config, service_);
   if (!bindings) return send(reply(message, false, reason(bindings.error().message)));
   Joined joined{message.join_ref, flag(broadcast, "ack"), !bindings.value().first.empty(),
-                flag(config, "private"), std::nullopt};
+                flag(config, "private"), std::nullopt, std::nullopt};
   auto token = text_field(message.payload, "access_token");
+  if (!channels_.contains(message.topic) && channels_.size() >= service_.config().max_channels)
+    return send(reply(message, false,
+                      reason("a connection joins at most " + std::to_string(service_.config().max_channels) +
+                             " channels")));
   auto context = service_.authorize(message.topic, joined.wants_changes, joined.is_private, apikey_,
                                     token ? std::optional<std::string_view>(*token) : std::nullopt);
   if (!context) return send(reply(message, false, reason(context.error().message)));
+  if (token) joined.expires = expiry_of(context.value());
 
   leave(message.topic);  // a second join of the same topic replaces the first
   service_.registry().join(message.topic, shared_from_this(), flag(broadcast, "self"));
@@ -152,6 +176,7 @@ void RealtimeSession::on_join(const PhxMessage& message) {
     joined.feed_key = service_.feed().subscribe(weak_from_this(), message.topic,
                                                 std::move(bindings.value().first), context.value());
   channels_[message.topic] = joined;
+  arm_expiry();
   send(reply(message, true, {{"postgres_changes", std::move(bindings.value().second)}}));
   nlohmann::json presence = config.value("presence", nlohmann::json::object());
   if (presence.is_object() && flag(presence, "enabled"))
@@ -176,6 +201,8 @@ void RealtimeSession::on_broadcast(const PhxMessage& message, Joined& joined,
   bool ack = joined.ack;
   Result<Broadcast> broadcast = binary ? Result<Broadcast>(std::move(*binary)) : broadcast_of(message);
   if (!broadcast) return send(reply(message, false, reason(broadcast.error().message)));
+  if (auto refused = service_.payload_refusal(broadcast.value()))
+    return send(reply(message, false, reason(*refused)));
   broadcast.value().topic = message.topic;
   service_.broadcast(broadcast.value(), this);
   if (ack) send(reply(message, true, nlohmann::json::object()));
@@ -188,20 +215,49 @@ void RealtimeSession::on_access_token(const PhxMessage& message, Joined& joined)
             : ApiResult<AuthContext>(ApiError{401, "", "access_token is required", {}, {}});
   if (context) {
     if (joined.feed_key) service_.feed().update_auth(*joined.feed_key, context.value());
-    return;
+    joined.expires = expiry_of(context.value());
+    return arm_expiry();
   }
   // A bad token ends the channel: the client sees it closed and joins again with a fresh token.
-  nlohmann::json join_ref = joined.join_ref;
+  close_channel(message.topic, context.error().message);
+}
+
+void RealtimeSession::close_channel(const std::string& topic, const std::string& why) {
+  auto it = channels_.find(topic);
+  if (it == channels_.end()) return;
+  nlohmann::json join_ref = it->second.join_ref;
   send(PhxMessage{join_ref,
                   nullptr,
-                  message.topic,
+                  topic,
                   "system",
                   {{"status", "error"},
                    {"extension", "system"},
-                   {"message", context.error().message},
-                   {"channel", message.topic.substr(std::string_view("realtime:").size())}}});
-  leave(message.topic);
-  send(PhxMessage{join_ref, join_ref, message.topic, "phx_close", nlohmann::json::object()});
+                   {"message", why},
+                   {"channel", topic.substr(std::string_view("realtime:").size())}}});
+  leave(topic);
+  send(PhxMessage{join_ref, join_ref, topic, "phx_close", nlohmann::json::object()});
+}
+
+// One timer for the earliest expiry among the joined channels.
+void RealtimeSession::arm_expiry() {
+  std::optional<int64_t> earliest;
+  for (const auto& [topic, joined] : channels_)
+    if (joined.expires && (!earliest || *joined.expires < *earliest)) earliest = joined.expires;
+  if (!earliest) return void(expiry_.cancel());
+  int64_t wait = std::max<int64_t>(0, *earliest - now_seconds());
+  expiry_.expires_after(std::chrono::seconds(wait));
+  expiry_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (!ec && !self->finished_) self->on_expiry();
+  });
+}
+
+void RealtimeSession::on_expiry() {
+  const int64_t now = now_seconds();
+  std::vector<std::string> expired;
+  for (const auto& [topic, joined] : channels_)
+    if (joined.expires && *joined.expires <= now) expired.push_back(topic);
+  for (const auto& topic : expired) close_channel(topic, "Token has expired");
+  arm_expiry();
 }
 
 void RealtimeSession::send(const PhxMessage& message) {
@@ -216,19 +272,25 @@ void RealtimeSession::deliver(SharedFrame frame) {
 
 void RealtimeSession::enqueue(SharedFrame frame) {
   if (finished_) return;
-  if (queue_.size() >= service_.config().queue_frames) {
-    uint64_t dropped = ++service_.stats().dropped_slow;
-    log_line("[cloud] realtime #" + std::to_string(id_) + " dropped: outbound queue over " +
-             std::to_string(service_.config().queue_frames) + " frames (" + std::to_string(dropped) +
-             " slow clients dropped)");
-    return drop();
+  size_t bytes = frame->bytes.size();
+  switch (queue_.push(std::move(frame), bytes)) {
+    case WriteQueue<SharedFrame>::Push::start_write:
+      return do_write();
+    case WriteQueue<SharedFrame>::Push::queued:
+      return;
+    case WriteQueue<SharedFrame>::Push::overflow:
+      break;
   }
-  queue_.push_back(std::move(frame));
-  if (!writing_) do_write();
+  uint64_t dropped = ++service_.stats().dropped_slow;
+  log_line("[cloud] realtime #" + std::to_string(id_) + " dropped: outbound queue over " +
+           (queue_.size() >= service_.config().queue_frames
+                ? std::to_string(service_.config().queue_frames) + " frames"
+                : std::to_string(service_.config().queue_bytes) + " bytes") +
+           " (" + std::to_string(dropped) + " slow clients dropped)");
+  drop();
 }
 
 void RealtimeSession::do_write() {
-  writing_ = true;
   const WireFrame& frame = *queue_.front();
   ws_.binary(frame.binary);
   ws_.async_write(boost::asio::buffer(frame.bytes),
@@ -236,10 +298,9 @@ void RealtimeSession::do_write() {
 }
 
 void RealtimeSession::on_write(beast::error_code ec) {
-  writing_ = false;
-  if (!queue_.empty()) queue_.pop_front();
+  bool more = queue_.written();
   if (ec) return finish();
-  if (!queue_.empty() && !finished_) do_write();
+  if (more && !finished_) do_write();
 }
 
 void RealtimeSession::drop() {
@@ -253,9 +314,9 @@ void RealtimeSession::finish() {
   if (finished_) return;
   finished_ = true;
   heartbeat_.cancel();
+  expiry_.cancel();
   while (!channels_.empty()) leave(channels_.begin()->first);
-  // The frame being written must outlive its write.
-  queue_.erase(writing_ ? std::next(queue_.begin()) : queue_.begin(), queue_.end());
+  queue_.clear();
 }
 
 }  // namespace crema::cloud

@@ -1,13 +1,13 @@
 // One realtime-js connection: reads Phoenix frames, answers heartbeats, joins, leaves, broadcasts and token
 // updates, and writes through one bounded outbound queue. Everything runs on the connection's strand with
 // async reads and writes, so an idle client holds no thread. A client whose queue overflows, or that sends
-// no heartbeat within the configured time, is dropped.
+// no heartbeat within the configured time, is dropped. A channel joined with a token ends when the token
+// expires unless a fresh one arrives first.
 #pragma once
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,13 +15,14 @@
 #include <utility>  // before Boost: std::exchange with C++20
 
 #include "realtime_service.hpp"
+#include "write_queue.hpp"
 
 namespace crema::cloud {
 
 class RealtimeSession : public Member, public std::enable_shared_from_this<RealtimeSession> {
  public:
   RealtimeSession(boost::asio::ip::tcp::socket socket, RealtimeService& service, Vsn vsn, std::string apikey,
-                  uint64_t id);
+                  uint64_t id, std::unique_ptr<AddressSlot> slot);
 
   void run(const Request& upgrade);
 
@@ -35,6 +36,7 @@ class RealtimeSession : public Member, public std::enable_shared_from_this<Realt
     bool wants_changes = false;
     bool is_private = false;
     std::optional<uint64_t> feed_key;
+    std::optional<int64_t> expires;  // the token's exp, seconds since the epoch
   };
 
   void on_accept(boost::beast::error_code ec);
@@ -48,6 +50,9 @@ class RealtimeSession : public Member, public std::enable_shared_from_this<Realt
   void on_broadcast(const PhxMessage& message, Joined& joined, std::optional<Broadcast> binary);
   void on_access_token(const PhxMessage& message, Joined& joined);
   void leave(const std::string& topic);
+  void close_channel(const std::string& topic, const std::string& why);
+  void arm_expiry();
+  void on_expiry();
 
   void send(const PhxMessage& message);
   void enqueue(SharedFrame frame);
@@ -63,9 +68,10 @@ class RealtimeSession : public Member, public std::enable_shared_from_this<Realt
   std::string apikey_;
   uint64_t id_;
   boost::beast::flat_buffer buffer_;
+  std::unique_ptr<AddressSlot> slot_;
   boost::asio::steady_timer heartbeat_;
-  std::deque<SharedFrame> queue_;
-  bool writing_ = false;
+  boost::asio::steady_timer expiry_;
+  WriteQueue<SharedFrame> queue_;
   bool finished_ = false;
   std::unordered_map<std::string, Joined> channels_;
 };
