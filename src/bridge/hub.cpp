@@ -10,7 +10,6 @@ namespace crema::bridge {
 namespace {
 
 constexpr size_t kRecentErrors = 10;
-constexpr char kKaleidoUnsupported[] = "이 브릿지는 Kaleido 프로토콜을 지원하지 않습니다.";
 constexpr char kNoRoaster[] = "로스터가 연결되어 있지 않습니다.";
 
 int64_t now_ms() {
@@ -78,11 +77,6 @@ void Hub::start_target(const nlohmann::json& message) {
   }
   status_.target =
       protocol_name(target.value().plan) + " " + to_string(Endpoint{target.value().ip, target.value().port});
-  if (std::holds_alternative<KaleidoPlan>(target.value().plan)) {
-    note_error(kKaleidoUnsupported);
-    broadcast(error_message(kKaleidoUnsupported));
-    return;
-  }
   log_line("connecting to " + status_.target);
   status_.state = "connecting";
   poller_ = std::make_unique<Poller>(std::move(target.value()), settings_, timing_, events_for(++generation_),

@@ -182,14 +182,12 @@ TEST_F(HubTest, DisconnectEndsTheStream) {
   EXPECT_EQ(hub.status().state, "idle");
 }
 
-TEST_F(HubTest, KaleidoAndBadPlansAnswerAnError) {
-  text(R"({"type":"connect","ip":"127.0.0.1","port":80,"protocol":"kaleido"})");
+TEST_F(HubTest, BadPlansAnswerAnError) {
   text(
       R"({"type":"connect","ip":"127.0.0.1","port":502,"protocol":"modbus-tcp","registers":{"bt":{"functionCode":5,"address":1}}})");
   io.run_for(50ms);
-  ASSERT_EQ(peer->sent.size(), 2u);
-  EXPECT_EQ(peer->sent[0]["message"], "이 브릿지는 Kaleido 프로토콜을 지원하지 않습니다.");
-  EXPECT_EQ(peer->sent[1]["type"], "error");
+  ASSERT_EQ(peer->sent.size(), 1u);
+  EXPECT_EQ(peer->sent[0]["type"], "error");
   EXPECT_EQ(opens, 0);
 }
 

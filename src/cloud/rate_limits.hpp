@@ -14,8 +14,8 @@ struct RateLimits {
   size_t mails_per_address = 30;
   size_t api_calls_per_address = 300;  // per minute, every /api endpoint together
   size_t analytics_writes_per_address = 120;  // per minute, writes to the tables anyone may write
-  // Across all addresses, in PostgreSQL: past this many failures in an hour the account takes no sign-in at
-  // all.
+  // Across all addresses, in PostgreSQL: past this many failures in an hour, each address that failed for the
+  // account waits min(2^(n-1) s, 15 min) after its last failure before its next try is checked.
   int failed_signins_per_account = 100;
 };
 
