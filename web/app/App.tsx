@@ -1,11 +1,13 @@
 // The route table: every screen under /ko and /en, the locale-free pages, and the not-found page.
 import { Route, Routes } from 'react-router';
+import { createClient } from '../frame/cloud';
 import { ErrorBoundary } from '../frame/ErrorView';
 import { LOCALES } from '../frame/locale';
 import { NotFound } from '../frame/NotFound';
 import { PageFrame } from '../frame/PageFrame';
 import { PublicFrame } from '../frame/PublicFrame';
 import { SignedInFrame } from '../frame/SignedInFrame';
+import { checkLowStockAndNotify } from '../inventory/low-stock';
 import { ForgotPasswordPage } from './accounts/ForgotPasswordPage';
 import { LoginPage } from './accounts/LoginPage';
 import { ResetPasswordPage } from './accounts/ResetPasswordPage';
@@ -22,6 +24,9 @@ import { NewLogPage } from './roasting/NewLogPage';
 import { RoastingPage } from './RoastingPage';
 import { RootPage } from './RootPage';
 
+// Until the notification bell starts it, the low-stock check runs when the signed-in area opens, once per page load.
+const checkLowStock = (user: { id: string }) => void checkLowStockAndNotify(createClient(), user.id);
+
 export function App() {
   return (
     <Routes>
@@ -37,7 +42,7 @@ export function App() {
           <Route path="dev/roaster" element={<RoasterBenchPage />} />
           <Route path="dev/live-chart" element={<LiveChartHarnessPage />} />
           <Route path="ble-test" element={<BleTestPage />} />
-          <Route element={<SignedInFrame />}>
+          <Route element={<SignedInFrame onSignedIn={checkLowStock} />}>
             <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
             <Route path="roasting/new-log" element={<ErrorBoundary area="roasting"><NewLogPage /></ErrorBoundary>} />
             <Route path="dev/machines" element={<MachineDialogsPage />} />

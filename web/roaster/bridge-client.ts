@@ -13,7 +13,7 @@ import {
 } from './bridge-messages';
 import { bridgeErrorText } from './bridge-errors';
 import { clampControl, defaultControlRanges, mergeControlRanges, type ControlRange } from './bridge-controls';
-import { realTimers, systemClock, type Clock, type Logger, type TimerHandle, type Timers } from './effects';
+import type { Clock, Logger, TimerHandle, Timers } from './effects';
 import type { Reading, ReadingExtra } from './reading';
 
 export const CONNECT_TIMEOUT_MS = 5000;
@@ -499,21 +499,3 @@ export function createBridgeClient(deps: BridgeClientDeps) {
 }
 
 export type BridgeClient = ReturnType<typeof createBridgeClient>;
-
-let shared: BridgeClient | null = null;
-
-// The page session's one bridge client, over the browser's WebSocket and the real clock.
-export function getBridgeClient(): BridgeClient {
-  shared ??= createBridgeClient({
-    createSocket: (address) => new WebSocket(address) as unknown as BridgeSocket,
-    clock: systemClock,
-    timers: realTimers,
-    log: (message, detail) => console.warn(message, detail),
-  });
-  return shared;
-}
-
-// Asked without creating the client: a page that never used it has no bridge connection.
-export function pageBridgeConnected(): boolean {
-  return shared?.isConnected() ?? false;
-}

@@ -1,10 +1,10 @@
 // How one reading from a data source becomes the engine's live values: which fields each source contributes,
 // and the reading filters in front of every one of them.
-import type { Reading } from '../../roaster/reading';
+import type { Reading, SourceKind } from '../../roaster/reading';
 import { clampDisplayRor, rejectImplausibleControlValue, rejectTempSpike } from '../../roaster/reading-filters';
 import type { ExtraChannelValue } from '../types';
 
-export type SourceKind = 'serial' | 'bridge' | 'phidget' | 'simulation';
+export type { SourceKind } from '../../roaster/reading';
 
 export interface ExtraChannelProfile {
   key: string;

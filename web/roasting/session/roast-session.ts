@@ -1,9 +1,9 @@
 // The roast session engine: readings in through source handles, guarded live values, the pre-roast history, the
 // roast clock and its tick, the command state machine, connection gaps, the crash-recovery snapshot and the
 // session-storage mirrors. Marking events, phases and cremaDelta belong to their own modules, which listen here.
-import type { Reading } from '../../roaster/reading';
+import type { Reading, SourceHandle } from '../../roaster/reading';
 import { rejectImplausibleControlValue } from '../../roaster/reading-filters';
-import type { ConnectionGap, RoastSample, RoastSessionListener, RoastSessionView, RorTrend } from '../types';
+import { SNAPSHOT_KEY, type ConnectionGap, type FinishedRoast, type RoastSample, type RoastSessionListener, type RoastSessionView, type RorTrend } from '../types';
 import { every, type SessionEffects } from './effects';
 import { PreRoastHistory, type HistoryEntry } from './pre-roast-history';
 import { lastAtOrBefore, nextTrend, ratePerMinute, SmoothingWindow, STABLE, type TrendState } from './rate-of-rise';
@@ -14,7 +14,6 @@ import {
   hasChargeEvent,
   readSnapshot,
   recoveredCurve,
-  SNAPSHOT_KEY,
   type RoastSnapshot,
   type SnapshotForm,
 } from './recovery-snapshot';
@@ -31,10 +30,7 @@ export const LIVE_TEMPS_KEY = 'liveTemps';
 export const ROR_DATA_KEY = 'rorData';
 export const PRE_ROAST_HISTORY_KEY = 'preRoastHistory';
 
-export interface SourceHandle {
-  push(reading: Reading): void;
-  detach(): void;
-}
+export type { SourceHandle } from '../../roaster/reading';
 
 export interface ControlSetpoints {
   gas: number;
@@ -59,18 +55,6 @@ export interface RoastSessionOptions {
   // The data-silence watch of the serial manager: told of every reading.
   dataArrived?: (bt: number, et: number) => void;
   notify?: (notice: SessionNotice) => void;
-}
-
-// What the save step receives when the End dialog saves.
-export interface FinishedRoast {
-  curve: RoastSample[];
-  gaps: ConnectionGap[];
-  gapCount: number;
-  gapSeconds: number;
-  clientUuid: string | null;
-  manualEntry: boolean;
-  wentOffline: boolean;
-  elapsedSeconds: number;
 }
 
 export interface RoastSessionState extends RoastSessionView {
