@@ -4,6 +4,7 @@ import type { BridgeClient } from '../bridge-client';
 import { connectNetworkRoaster, type BridgeScreen, type NetworkRoasterFailure, type NetworkRoasterTarget } from '../bridge-connect-flow';
 import type { ConnectionDiagnostics } from '../connection-diagnostics';
 import type { Timers } from '../effects';
+import { createEmitter } from '../emitter';
 import {
   Attachment,
   failed,
@@ -78,9 +79,9 @@ export async function connectBridge(
   attachment.stops.push(() => session.stop());
   const state = new LinkStateCell();
   watchBridge(client, state, attachment);
-  const notices = new Set<(notice: { key: string; kind: 'warning' | 'info' }) => void>();
+  const notices = createEmitter<[notice: { key: string; kind: 'warning' | 'info' }]>();
   const outdated = { key: 'toast.bridgeOutdated', kind: 'warning' } as const;
-  attachment.stops.push(client.onOutdatedBridge(() => notices.forEach((listener) => listener(outdated))));
+  attachment.stops.push(client.onOutdatedBridge(() => notices.emit(outdated)));
   const link = makeLink({
     kind: 'bridge',
     label: `${bridgeTarget.ip}:${bridgeTarget.port}`,
@@ -96,10 +97,7 @@ export async function connectBridge(
       if (result.status === 'failed') return { ok: false, message: result.message };
       return { ok: result.status === 'unverified', message: result.status };
     },
-    onNotice: (listener) => {
-      notices.add(listener);
-      return () => notices.delete(listener);
-    },
+    onNotice: notices.on,
     again: target.again,
   });
   return { ok: true, link, notice: { key: 'toast.giesenConnected', kind: 'success' } };

@@ -2,6 +2,7 @@
 // bookkeeping the source links share: the link's state, and the one source a connector keeps attached to the
 // roast session at a time. Which source a machine gets is the connector's business, not this module's.
 import type { ConnectContext, ConnectPath } from '../connection-diagnostics';
+import { createEmitter } from '../emitter';
 import type { Reading, SourceHandle, SourceKind } from '../reading';
 import { errorNameOf, getConnectionErrorMessage } from '../serial-ports';
 
@@ -60,25 +61,16 @@ export function errorDetail(error: unknown): string {
 
 export class LinkStateCell {
   private current: LinkState = 'connected';
-  private readonly listeners = new Set<(state: LinkState, message?: string) => void>();
+  private readonly changes = createEmitter<[state: LinkState, message?: string]>();
 
   get = () => this.current;
 
-  on = (listener: (state: LinkState, message?: string) => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  on = (listener: (state: LinkState, message?: string) => void) => this.changes.on(listener);
 
   set(next: LinkState, message?: string): void {
     if (next === this.current && message === undefined) return;
     this.current = next;
-    for (const listener of [...this.listeners]) {
-      try {
-        listener(next, message);
-      } catch {
-        // One screen's listener must not stop the others.
-      }
-    }
+    this.changes.emit(next, message);
   }
 }
 

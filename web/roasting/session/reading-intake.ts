@@ -66,3 +66,14 @@ export function takeReading(
   if (kind !== 'serial' && reading.extras) next.extras = labelled(reading, channels);
   return next;
 }
+
+// A bridge roaster's first reading sets the control inputs to what the roaster runs at.
+export function bridgeSetpoints(reading: Reading, current: { gas: number; airflow: number; drum: number }) {
+  const round = (v: number | undefined, fallback: number) =>
+    Math.round(rejectImplausibleControlValue(fallback, v) ?? fallback);
+  return {
+    gas: round(reading.burner, current.gas),
+    airflow: round(reading.airPressure, current.airflow),
+    drum: round(reading.drumSpeed, current.drum),
+  };
+}
