@@ -1,8 +1,9 @@
 // What the session engine shows and takes besides readings: its options, its notices, the control setpoints and
 // the state snapshot the screens render.
-import type { RoastSessionView, RorTrend } from '../types';
+import type { RoastSessionView } from '../types';
 import type { ExtraChannelProfile, LiveValues } from './reading-intake';
 import type { SnapshotForm } from './recovery-snapshot';
+import type { RorRecord } from './ror-tracker';
 import type { SessionSettings } from './settings';
 
 export interface ControlSetpoints {
@@ -30,13 +31,8 @@ export interface RoastSessionOptions {
   notify?: (notice: SessionNotice) => void;
 }
 
-export interface RoastSessionState extends RoastSessionView {
-  previousBtRor: number;
-  previousEtRor: number;
-  btRorTrend: RorTrend;
-  etRorTrend: RorTrend;
-  btRorTrendDuration: number;
-  etRorTrendDuration: number;
+// The view plus the rates' previous values and trends (`RorRecord`) and the flags the screens show.
+export interface RoastSessionState extends RoastSessionView, RorRecord {
   tickCount: number;
   connected: boolean;
   manualEntry: boolean;
