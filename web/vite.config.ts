@@ -2,8 +2,13 @@ import { copyFile, mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import react from '@vitejs/plugin-react';
 import { defineConfig, transformWithOxc, type Plugin } from 'vite';
-import { PAGE_ROUTES, ROOT_ROUTES } from './app/routes.ts';
+import { DEV_ROUTES, PAGE_ROUTES, ROOT_ROUTES } from './app/routes.ts';
 import { LOCALES } from './frame/locale.ts';
+
+// The test suites build the test edition (CREMA_EDITION=test), which adds the developer pages under /dev/*; every
+// other build, `./crema run`'s and the package's, is the product.
+const edition = process.env.CREMA_EDITION === 'test' ? 'test' : 'product';
+const routes = edition === 'test' ? [...PAGE_ROUTES, ...DEV_ROUTES] : PAGE_ROUTES;
 
 // Writes the built index.html into every route folder, so static hosting and the desktop asset table answer
 // /ko/login directly.
@@ -16,7 +21,7 @@ function pagePerRoute(): Plugin {
       outDir = config.build.outDir;
     },
     async closeBundle() {
-      const folders = [...LOCALES.flatMap((locale) => ['', ...PAGE_ROUTES].map((route) => join(locale, route))), ...ROOT_ROUTES];
+      const folders = [...LOCALES.flatMap((locale) => ['', ...routes].map((route) => join(locale, route))), ...ROOT_ROUTES];
       for (const folder of folders) {
         await mkdir(join(outDir, folder), { recursive: true });
         await copyFile(join(outDir, 'index.html'), join(outDir, folder, 'index.html'));
@@ -40,6 +45,7 @@ function inlineHeadGuards(): Plugin {
 
 export default defineConfig({
   plugins: [react(), inlineHeadGuards(), pagePerRoute()],
+  define: { 'import.meta.env.VITE_CREMA_EDITION': JSON.stringify(edition) },
   build: {
     outDir: process.env.CREMA_SITE_DIR ?? '../build/site',
     emptyOutDir: true,

@@ -3,5 +3,5 @@
 export { readQueue } from '../../web/roast-log/offline-queue';
 export { createOfflineSync } from '../../web/roast-log/offline-sync';
 export { createRoastSaver } from '../../web/roast-log/save-roast';
-export { FakeStorage } from '../../web/roast-log/testing/fake-storage';
+export { FakeStorage } from '../../web/frame/testing/fake-storage';
 export { roastLogTexts } from '../../web/roast-log/translate';

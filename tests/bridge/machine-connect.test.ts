@@ -4,12 +4,13 @@ import { afterEach, describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
 
 import { chooseBrand, chooseModel, newMachineForm, rowFromForm } from '../../web/machines/machine-form';
-import { connectMachine, type ConnectResult, type MachineLink } from '../../web/machines/connect-machine';
 import type { StoredMachine } from '../../web/machines/machine-record';
 import { createBridgeClient, type BridgeSocket } from '../../web/roaster/bridge-client';
 import { createConnectionDiagnostics, type DiagnosticRow } from '../../web/roaster/connection-diagnostics';
 import { realTimers, systemClock } from '../../web/roaster/effects';
-import { pageSessionEffects } from '../../web/roasting/session/effects';
+import type { ConnectResult, MachineLink } from '../../web/roaster/links/machine-link';
+import { connectMachine } from '../../web/roasting/live/page-machine-connect';
+import { pageSessionEffects } from '../../web/app/roasting/page-session-effects';
 import { RoastSession } from '../../web/roasting/session/roast-session';
 import { MemoryStore } from '../../web/roasting/session/testing/session-harness';
 import { freePort } from '../desktop/lib/processes.mjs';

@@ -11,10 +11,10 @@ import ws from 'ws';
 import { OFFLINE_QUEUE_KEY, readQueue } from '../../web/roast-log/offline-queue';
 import { createOfflineSync } from '../../web/roast-log/offline-sync';
 import { normalizePayload } from '../../web/roast-log/payload';
-import { createRoastSaver, type RoastSaveForm, type SaveRequest } from '../../web/roast-log/save-roast';
-import { FakeStorage } from '../../web/roast-log/testing/fake-storage';
+import { createRoastSaver, type SaveRequest } from '../../web/roast-log/save-roast';
+import { FakeStorage } from '../../web/frame/testing/fake-storage';
 import { roastLogTexts } from '../../web/roast-log/translate';
-import type { FinishedRoast } from '../../web/roasting/session/roast-session';
+import type { FinishedRoast, RoastSaveForm } from '../../web/roasting/types';
 import { type Gateway, startGateway, USER_A } from './gateway';
 
 const t = roastLogTexts('ko');

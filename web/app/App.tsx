@@ -1,26 +1,32 @@
 // The route table: every screen under /ko and /en, the locale-free pages, and the not-found page.
 import { Route, Routes } from 'react-router';
+import { createClient } from '../frame/cloud';
 import { ErrorBoundary } from '../frame/ErrorView';
 import { LOCALES } from '../frame/locale';
 import { NotFound } from '../frame/NotFound';
 import { PageFrame } from '../frame/PageFrame';
 import { PublicFrame } from '../frame/PublicFrame';
 import { SignedInFrame } from '../frame/SignedInFrame';
+import { checkLowStockAndNotify } from '../inventory/low-stock';
 import { ForgotPasswordPage } from './accounts/ForgotPasswordPage';
 import { LoginPage } from './accounts/LoginPage';
 import { ResetPasswordPage } from './accounts/ResetPasswordPage';
 import { SignupPage } from './accounts/SignupPage';
 import { BleTestPage } from './ble-test/BleTestPage';
-import { LiveChartHarnessPage } from './dev/live-chart/LiveChartHarnessPage';
-import { MachineDialogsPage } from './dev/machines/MachineDialogsPage';
-import { RoastSaveHarnessPage } from './dev/roast-save/RoastSaveHarnessPage';
-import { RoasterBenchPage } from './dev/RoasterBenchPage';
+import { devPublicRoutes, devSignedInRoutes } from './dev/dev-routes';
 import { InventoryPage } from './factory/InventoryPage';
 import { LocaleHome } from './LocaleHome';
 import { MyPage } from './mypage/MyPage';
 import { NewLogPage } from './roasting/NewLogPage';
 import { RoastingPage } from './RoastingPage';
 import { RootPage } from './RootPage';
+
+// `CREMA_EDITION=test` at build time (vite.config.ts) makes the test edition with the developer pages under /dev/*;
+// in the product the condition is a constant false and the pages are left out of the bundle.
+const TEST_EDITION = import.meta.env.VITE_CREMA_EDITION === 'test';
+
+// Until the notification bell starts it, the low-stock check runs when the signed-in area opens, once per page load.
+const checkLowStock = (user: { id: string }) => void checkLowStockAndNotify(createClient(), user.id);
 
 export function App() {
   return (
@@ -34,14 +40,12 @@ export function App() {
             <Route path="forgot-password" element={<ForgotPasswordPage />} />
           </Route>
           <Route path="auth/reset-password" element={<ResetPasswordPage />} />
-          <Route path="dev/roaster" element={<RoasterBenchPage />} />
-          <Route path="dev/live-chart" element={<LiveChartHarnessPage />} />
+          {TEST_EDITION && devPublicRoutes()}
           <Route path="ble-test" element={<BleTestPage />} />
-          <Route element={<SignedInFrame />}>
+          <Route element={<SignedInFrame onSignedIn={checkLowStock} />}>
             <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
             <Route path="roasting/new-log" element={<ErrorBoundary area="roasting"><NewLogPage /></ErrorBoundary>} />
-            <Route path="dev/machines" element={<MachineDialogsPage />} />
-            <Route path="dev/roast-save" element={<RoastSaveHarnessPage />} />
+            {TEST_EDITION && devSignedInRoutes()}
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />
             <Route path="factory/inventory" element={<ErrorBoundary area="roasting"><InventoryPage /></ErrorBoundary>} />
           </Route>

@@ -8,12 +8,12 @@ export const PAGE_ROUTES = [
   '/roasting/new-log',
   '/mypage',
   '/factory/inventory',
-  '/dev/roaster',
-  '/dev/machines',
-  '/dev/roast-save',
-  '/dev/live-chart',
   '/ble-test',
 ] as const;
+
+// The developer and harness pages (they open serial ports and write test data): built into the test edition
+// only, never into the product.
+export const DEV_ROUTES = ['/dev/roaster', '/dev/machines', '/dev/roast-save', '/dev/live-chart'] as const;
 
 // Routes also served without a locale: the recovery mail links to the web site's /auth/reset-password; /ble-test
 // forwards to the browser's locale.

@@ -1,10 +1,11 @@
 // The frame of every signed-in screen: the signed-in test first (signed-out users go to sign-in with the way
-// back), then the navigation bar over the screen.
+// back), then the navigation bar over the screen. What else runs once a user is found (the low-stock check) is
+// the application's to pass in; the frame knows no feature.
+import type { User } from '@supabase/supabase-js';
 import { createContext, useContext, useEffect, useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router';
-import { checkLowStockAndNotify } from '../inventory/low-stock';
 import { bounceIfSignedOut } from './bounce';
-import { createClient, type UserCheck } from './cloud';
+import type { UserCheck } from './cloud';
 import { useT } from './i18n';
 import { NavBar } from './NavBar';
 import { Spinner } from './Spinner';
@@ -19,7 +20,7 @@ export function useSignedIn(): SignedIn {
   return found;
 }
 
-export function SignedInFrame() {
+export function SignedInFrame({ onSignedIn }: { onSignedIn?: (user: User) => void }) {
   const t = useT();
   const navigate = useNavigate();
   const { pathname, search } = useLocation();
@@ -29,8 +30,7 @@ export function SignedInFrame() {
     let live = true;
     void bounceIfSignedOut(`${pathname}${search}`, (to) => navigate(to, { replace: true })).then((found) => {
       if (live) setCheck(found);
-      // Until the notification bell starts it, the low-stock check runs here, once per page load.
-      if (found.state === 'authenticated') void checkLowStockAndNotify(createClient(), found.user.id);
+      if (found.state === 'authenticated') onSignedIn?.(found.user);
     });
     return () => {
       live = false;

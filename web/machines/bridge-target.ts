@@ -3,13 +3,11 @@
 // plan built from the channels) and control ranges. Connecting is bridge-connect-flow's job.
 import type { ModbusExtraRead, ModbusReadPlan, ModbusRoleRead } from '../roaster/bridge-messages';
 import { defaultControlRanges, type ControlRanges } from '../roaster/bridge-controls';
-import type { NetworkRoasterTarget } from '../roaster/bridge-connect-flow';
+import type { BridgeScreen, NetworkRoasterTarget } from '../roaster/bridge-connect-flow';
 import { getCatalogModel, type CatalogModel } from '../roaster/catalog';
 import { s7ConfigFromCatalogModel, type S7Config } from '../roaster/s7-config';
 import { isPresent, type ChannelSettings, type MachineExtraChannel, type StoredMachine } from './machine-record';
 import { EASYSTER_SMART_READ_PLAN } from './presets';
-
-export type BridgeScreen = 'dashboard' | 'live';
 
 const fcDigits = (method: string | undefined) => /^FC(\d+)$/i.exec(method ?? '')?.[1];
 

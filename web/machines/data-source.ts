@@ -1,8 +1,10 @@
 // Which data source a saved machine runs on, first match wins, with the configuration that source receives.
 import type { PollConfig } from '../roaster/modbus-poller';
 import type { NetworkRoasterTarget } from '../roaster/bridge-connect-flow';
-import { isPresent, phidgetSettingsOf, type StoredMachine, type PhidgetSettings } from './machine-record';
-import { bridgeTargetFromMachine, type BridgeScreen } from './bridge-target';
+import { isPresent, type StoredMachine } from './machine-record';
+import { phidgetSettingsOf, type PhidgetSettings } from '../roaster/phidget/phidget-settings';
+import type { BridgeScreen } from '../roaster/bridge-connect-flow';
+import { bridgeTargetFromMachine } from './bridge-target';
 import { pollConfigFromMachine } from './poll-config';
 
 export type MachineDataSource =

@@ -1,20 +1,8 @@
 // The machine dialog's form and its pure rules: a new form, applying a preset, choosing a catalogue brand or
 // model or a Giesen sub-model, and the row a save writes. Rendering the dialog is left to the screen.
 import { getCatalogModel, getCatalogModels, type CatalogModel, type RegisterSpec } from '../roaster/catalog';
-import {
-  CHANNEL_ROLES,
-  DEFAULT_NETWORK,
-  decimalsFromScale,
-  defaultPhidgetSettings,
-  type ChannelRole,
-  type ChannelSettings,
-  type Machine,
-  type MachineChannel,
-  type MachineRow,
-  type MachineRowInput,
-  machineFromRow,
-  MAX_EXTRA_CHANNELS,
-} from './machine-record';
+import { CHANNEL_ROLES, DEFAULT_NETWORK, decimalsFromScale, type ChannelRole, type ChannelSettings, type Machine, type MachineChannel, type MachineRow, type MachineRowInput, machineFromRow, MAX_EXTRA_CHANNELS } from './machine-record';
+import { defaultPhidgetSettings } from '../roaster/phidget/phidget-settings';
 import { getGiesenModel, getPresetConfig, type PresetChannel, type PresetControl, type RoasterPreset } from './presets';
 
 // Channel fields may be blank while the user types; a save fills them with the save defaults.

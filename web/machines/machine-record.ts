@@ -2,6 +2,7 @@
 // settings come in (machine dialog and quick-add dialog), and the in-memory machine the dialogs edit, with the
 // defaults a loaded row is completed with. Turning a machine into a data source lives in its own modules.
 import type { ExtraChannel as CatalogExtraChannel } from '../roaster/catalog';
+import { phidgetSettingsOf, type PhidgetSettings, type StoredPhidgetSettings } from '../roaster/phidget/phidget-settings';
 
 export type PresetValue = 'simulation' | 'autonics' | 'easyster-smart' | 'giesen' | 'phidget' | 'custom' | 'catalog';
 export type MachineConnection = 'serial' | 'tcp' | 'phidget';
@@ -42,30 +43,6 @@ export interface NetworkSettings {
   port: number | null;
   subnetMask: string;
 }
-
-export interface PhidgetChannelSettings {
-  enabled: boolean;
-  channel: number;
-  hubId: number;
-  deviceType: 'TMP1101' | 'Phidget1048' | 'TMP1200';
-  thermocoupleType: 'K' | 'J' | 'E' | 'T';
-  unit: 'C' | 'F';
-  offset: number;
-}
-
-export interface PhidgetSettings {
-  serverAddress: string;
-  serverPort: number;
-  samplingInterval: number;
-  bt: PhidgetChannelSettings;
-  et: PhidgetChannelSettings;
-}
-
-// As a row may hold them: any part may be missing.
-export type StoredPhidgetSettings = Partial<Omit<PhidgetSettings, 'bt' | 'et'>> & {
-  bt?: Partial<PhidgetChannelSettings>;
-  et?: Partial<PhidgetChannelSettings>;
-};
 
 // The writable columns; `id`, `user_id` and `created_at` are the service's.
 export interface MachineRowInput {
@@ -152,31 +129,6 @@ export const DEFAULT_NETWORK: Readonly<NetworkSettings> = Object.freeze({
   port: null,
   subnetMask: '255.255.255.0',
 });
-
-const phidgetChannel = (channel: number): PhidgetChannelSettings => ({
-  enabled: true,
-  channel,
-  hubId: 0,
-  deviceType: 'TMP1101',
-  thermocoupleType: 'K',
-  unit: 'C',
-  offset: 0,
-});
-
-export function defaultPhidgetSettings(): PhidgetSettings {
-  return { serverAddress: '127.0.0.1', serverPort: 8989, samplingInterval: 500, bt: phidgetChannel(0), et: phidgetChannel(1) };
-}
-
-export function phidgetSettingsOf(stored: StoredPhidgetSettings | null | undefined): PhidgetSettings {
-  const base = defaultPhidgetSettings();
-  return {
-    serverAddress: stored?.serverAddress ?? base.serverAddress,
-    serverPort: stored?.serverPort ?? base.serverPort,
-    samplingInterval: stored?.samplingInterval ?? base.samplingInterval,
-    bt: { ...base.bt, ...stored?.bt },
-    et: { ...base.et, ...stored?.et },
-  };
-}
 
 const ROLE_UNITS: Record<ChannelRole, string> = { bt: 'C', et: 'C', air: 'Pa', drum: 'Hz', gas: '%' };
 

@@ -1,8 +1,8 @@
 // The built-in machine presets, the Giesen sub-models and the Easyster Smart network read plan, with the
 // look-ups the dialogs use. Values only; what a dialog does with them is the dialog's.
 import type { ModbusReadPlan } from '../roaster/bridge-messages';
-import type { MachineConnection, MachineParity, PhidgetSettings, PresetValue } from './machine-record';
-import { defaultPhidgetSettings } from './machine-record';
+import type { MachineConnection, MachineParity, PresetValue } from './machine-record';
+import { defaultPhidgetSettings, type PhidgetSettings } from '../roaster/phidget/phidget-settings';
 
 export interface PresetChannel {
   slaveId: number;

@@ -1,7 +1,7 @@
 // The row the live screen's quick-add dialog writes for a preset, in the quick-add settings shape (numeric
 // function code and scale factor), and its name rule.
-import type { ChannelSettings, MachineParity, MachineRowInput, PhidgetSettings, PresetValue } from './machine-record';
-import { defaultPhidgetSettings } from './machine-record';
+import type { ChannelSettings, MachineParity, MachineRowInput, PresetValue } from './machine-record';
+import { defaultPhidgetSettings, type PhidgetSettings } from '../roaster/phidget/phidget-settings';
 import { getPresetConfig, type PresetChannel, type PresetControl, type RoasterPreset } from './presets';
 import type { MachineTexts } from './machine-texts';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { advanceBatchCounter, BATCH_COUNTER_KEY, currentBatchNumber, logNameFor } from './batch-name';
-import { FakeStorage } from './testing/fake-storage';
+import { FakeStorage } from '../frame/testing/fake-storage';
 
 const AFTERNOON = new Date(2024, 5, 15, 14, 30, 12);
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { appendToQueue, discardUnreadableQueue, OFFLINE_QUEUE_KEY, readQueue } from './offline-queue';
 import { normalizePayload } from './payload';
-import { FakeStorage } from './testing/fake-storage';
+import { FakeStorage } from '../frame/testing/fake-storage';
 
 const roast = (name: string) => normalizePayload({ log_name: name, client_uuid: name });
 

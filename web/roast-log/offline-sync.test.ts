@@ -3,7 +3,7 @@ import { appendToQueue, OFFLINE_QUEUE_KEY, readQueue, SYNC_LOCK_KEY } from './of
 import { createOfflineSync } from './offline-sync';
 import { normalizePayload, type RoastLogPayload } from './payload';
 import { fakeCloud, type Answer } from './testing/fake-cloud';
-import { FakeStorage } from './testing/fake-storage';
+import { FakeStorage } from '../frame/testing/fake-storage';
 import { roastLogTexts } from './translate';
 
 const t = roastLogTexts('ko');

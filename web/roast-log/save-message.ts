@@ -1,31 +1,6 @@
-// The green cost of a roast and the one message a successful save shows: the name, the cost when known, and a
-// note block for whatever the user should check.
+// The one message a successful save shows: the name, the green cost when known, and a note block for whatever
+// the user should check.
 import type { Translate } from './translate';
-
-export interface Pricing {
-  lotUnitPrice?: number | null;
-  coffeePrice?: number | null;
-}
-
-const positive = (value: number | null | undefined): value is number => typeof value === 'number' && Number.isFinite(value) && value > 0;
-
-// The lot's price wins: it is what this charge was actually bought at.
-export function pricePerKg(pricing: Pricing | undefined): number | null {
-  if (positive(pricing?.lotUnitPrice)) return pricing.lotUnitPrice;
-  if (positive(pricing?.coffeePrice)) return pricing.coffeePrice;
-  return null;
-}
-
-export function greenCost(inputGrams: number | null, pricing: Pricing | undefined): number | null {
-  const price = pricePerKg(pricing);
-  return price === null || inputGrams === null ? null : Math.round((inputGrams / 1000) * price);
-}
-
-export function roastedCostPerKg(cost: number | null, inputGrams: number | null, outputGrams: number | null): number | null {
-  if (cost === null || inputGrams === null || outputGrams === null) return null;
-  if (outputGrams <= 0 || outputGrams > inputGrams) return null;
-  return Math.round(cost / (outputGrams / 1000));
-}
 
 export interface SaveNotes {
   autoRegisteredBean: boolean;

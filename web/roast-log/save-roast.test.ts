@@ -1,14 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { SNAPSHOT_KEY } from '../roasting/session/recovery-snapshot';
-import type { FinishedRoast } from '../roasting/session/roast-session';
+import { SNAPSHOT_KEY, type FinishedRoast, type RoastSaveForm } from '../roasting/types';
 import { BATCH_COUNTER_KEY } from './batch-name';
 import { OFFLINE_QUEUE_KEY, readQueue } from './offline-queue';
 import type { RoastLogPayload } from './payload';
-import { createRoastSaver, RoastSaveKept, sessionStore, type RoastSaveDeps, type RoastSaveForm, type SaveRequest } from './save-roast';
+import { createRoastSaver, RoastSaveKept, sessionStore, type RoastSaveDeps, type SaveRequest } from './save-roast';
 import { fakeCloud, type Answer } from './testing/fake-cloud';
-import { FakeStorage } from './testing/fake-storage';
+import { FakeStorage } from '../frame/testing/fake-storage';
 import { roastLogTexts } from './translate';
-import { WEIGHT_MEMORY_KEY } from './weight-memory';
+import { WEIGHT_MEMORY_KEY } from '../roasting/batch-details/weight-memory';
 
 const t = roastLogTexts('ko');
 const AFTERNOON = new Date(2024, 5, 15, 14, 30);

@@ -2,34 +2,18 @@
 // bean, the automatic name, the payload, the cloud save or the offline queue, and the records kept with a save.
 // Resetting the session and advancing the roasting plan stay with the live screen, which reads the outcome.
 import type { SupabaseClient } from '@supabase/supabase-js';
-import type { WeightUnit } from '../frame/weight';
 import type { KeyValueStore } from '../frame/storage';
+import { greenCost, type Pricing } from '../inventory/green-cost';
 import { localDate } from '../inventory/quantities';
-import { SNAPSHOT_KEY } from '../roasting/session/recovery-snapshot';
-import type { FinishedRoast } from '../roasting/session/roast-session';
-import type { RoastEvent } from '../roasting/types';
+import { SNAPSHOT_KEY, type FinishedRoast, type RoastEvent, type RoastSaveForm } from '../roasting/types';
 import { gramsToKg2, outputExceedsInput, readAmount } from './amounts';
 import { advanceBatchCounter, logNameFor } from './batch-name';
 import { saveRoastLog } from './cloud-save';
 import { appendToQueue } from './offline-queue';
 import { buildPayload, type MachineProfile, type RoastLogPayload } from './payload';
-import { greenCost, successMessage, type Pricing } from './save-message';
+import { successMessage } from './save-message';
 import type { Translate } from './translate';
-import { rememberWeight } from './weight-memory';
-
-export interface RoastSaveForm {
-  logName: string;
-  beanName: string;
-  // The bean name was typed rather than picked from the registry.
-  beanTyped: boolean;
-  beanId: string | null;
-  coffeeId: string | null;
-  lotId: string | null;
-  inputAmount: string;
-  outputAmount: string;
-  unit: WeightUnit;
-  notes: string;
-}
+import { rememberWeight } from '../roasting/batch-details/weight-memory';
 
 export interface SaveRequest {
   roast: FinishedRoast;

@@ -13,7 +13,8 @@ import {
 } from './bridge-messages';
 import { bridgeErrorText } from './bridge-errors';
 import { clampControl, defaultControlRanges, mergeControlRanges, type ControlRange } from './bridge-controls';
-import { realTimers, systemClock, type Clock, type Logger, type TimerHandle, type Timers } from './effects';
+import type { Clock, Logger, TimerHandle, Timers } from './effects';
+import { createEmitter, type Emitter } from './emitter';
 import type { Reading, ReadingExtra } from './reading';
 
 export const CONNECT_TIMEOUT_MS = 5000;
@@ -74,14 +75,14 @@ interface Target {
 }
 
 interface Listeners {
-  connect: Set<() => void>;
-  data: Set<(reading: Reading) => void>;
-  disconnect: Set<(reason: string) => void>;
-  outdated: Set<(version: number, required: number) => void>;
-  reconnectFailed: Set<(count: number) => void>;
-  reconnecting: Set<(attempt: number, maximum: number, delayMs: number) => void>;
-  roasterConnectResult: Set<(ok: boolean, message?: string) => void>;
-  controlAck: Set<(ack: ControlAck) => void>;
+  connect: Emitter<[]>;
+  data: Emitter<[reading: Reading]>;
+  disconnect: Emitter<[reason: string]>;
+  outdated: Emitter<[version: number, required: number]>;
+  reconnectFailed: Emitter<[count: number]>;
+  reconnecting: Emitter<[attempt: number, maximum: number, delayMs: number]>;
+  roasterConnectResult: Emitter<[ok: boolean, message?: string]>;
+  controlAck: Emitter<[ack: ControlAck]>;
 }
 
 const round1 = (value: number) => Math.round(value * 10) / 10;
@@ -107,14 +108,14 @@ export function createBridgeClient(deps: BridgeClientDeps) {
   const random = deps.random ?? Math.random;
   const log = deps.log ?? (() => undefined);
   const listeners: Listeners = {
-    connect: new Set(),
-    data: new Set(),
-    disconnect: new Set(),
-    outdated: new Set(),
-    reconnectFailed: new Set(),
-    reconnecting: new Set(),
-    roasterConnectResult: new Set(),
-    controlAck: new Set(),
+    connect: createEmitter(),
+    data: createEmitter(),
+    disconnect: createEmitter(),
+    outdated: createEmitter(),
+    reconnectFailed: createEmitter(),
+    reconnecting: createEmitter(),
+    roasterConnectResult: createEmitter(),
+    controlAck: createEmitter(),
   };
 
   let socket: BridgeSocket | null = null;
@@ -131,21 +132,6 @@ export function createBridgeClient(deps: BridgeClientDeps) {
   let lastRor = { btRor: 0, etRor: 0 };
   let ranges = defaultControlRanges();
   let bridgeVersion: number | null = null;
-
-  function emit<A extends unknown[]>(set: Set<(...args: A) => void>, ...args: A): void {
-    for (const listener of [...set]) {
-      try {
-        listener(...args);
-      } catch {
-        // A listener's failure is its own.
-      }
-    }
-  }
-
-  function subscribe<F>(set: Set<F>, listener: F): () => void {
-    set.add(listener);
-    return () => void set.delete(listener);
-  }
 
   const socketOpen = () => socket !== null && socket.readyState === OPEN;
 
@@ -201,7 +187,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
         log('[bridge] 데이터 수신 복구 한도 초과 — 자동 재연결을 멈춥니다', { recoveries });
         stopped = true;
         stopWatchdog();
-        emit(listeners.reconnectFailed, recoveries);
+        listeners.reconnectFailed.emit(recoveries);
         socket?.close();
         return;
       }
@@ -218,12 +204,12 @@ export function createBridgeClient(deps: BridgeClientDeps) {
     if (attempts >= maximum) {
       log('[bridge] 재연결 한도 초과', { attempts });
       stopWatchdog();
-      emit(listeners.reconnectFailed, attempts);
+      listeners.reconnectFailed.emit(attempts);
       return;
     }
     attempts += 1;
     const delay = Math.round(reconnectBaseDelay(attempts) * (0.85 + random() * 0.3));
-    emit(listeners.reconnecting, attempts, maximum, delay);
+    listeners.reconnecting.emit(attempts, maximum, delay);
     reconnectTimer = deps.timers.setTimeout(() => {
       reconnectTimer = null;
       if (stopped) return;
@@ -260,7 +246,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
     if (drumSpeed !== undefined) reading.drumSpeed = drumSpeed;
     const extras = extrasOf(message.extras);
     if (extras) reading.extras = extras;
-    emit(listeners.data, reading);
+    listeners.data.emit(reading);
   }
 
   function onMessage(data: unknown): void {
@@ -273,22 +259,22 @@ export function createBridgeClient(deps: BridgeClientDeps) {
       case 'hello':
         if (typeof message.version === 'number') {
           bridgeVersion = message.version;
-          if (message.version < BRIDGE_PROTOCOL_VERSION) emit(listeners.outdated, message.version, BRIDGE_PROTOCOL_VERSION);
+          if (message.version < BRIDGE_PROTOCOL_VERSION) listeners.outdated.emit(message.version, BRIDGE_PROTOCOL_VERSION);
         }
         break;
       case 'data':
         onData(message);
         break;
       case 'connected':
-        emit(listeners.roasterConnectResult, true);
+        listeners.roasterConnectResult.emit(true);
         break;
       case 'error':
-        emit(listeners.roasterConnectResult, false, bridgeErrorText(String(message.message ?? '')));
+        listeners.roasterConnectResult.emit(false, bridgeErrorText(String(message.message ?? '')));
         break;
       case 'disconnected':
         connected = false;
         forgetPrevious();
-        emit(listeners.disconnect, ROASTER_LOST_TEXT);
+        listeners.disconnect.emit(ROASTER_LOST_TEXT);
         break;
       case 'controlAck':
         if (typeof message.control === 'string') {
@@ -299,7 +285,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
             verified: message.verified === true,
           };
           if (typeof message.message === 'string') ack.message = message.message;
-          emit(listeners.controlAck, ack);
+          listeners.controlAck.emit(ack);
         }
         break;
       default:
@@ -311,7 +297,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
     if (connected) {
       connected = false;
       forgetPrevious();
-      emit(listeners.disconnect, SOCKET_LOST_TEXT);
+      listeners.disconnect.emit(SOCKET_LOST_TEXT);
     }
     socket = null;
     if (opened && !stopped) scheduleReconnect();
@@ -354,7 +340,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
           sendTarget();
           lastDataAt = deps.clock.now();
         }
-        emit(listeners.connect);
+        listeners.connect.emit();
         settle(true);
       };
       ws.onerror = () => {
@@ -461,7 +447,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
         deps.timers.clearTimeout(limit);
         resolve(result);
       };
-      const unsubscribe = subscribe(listeners.controlAck, (ack) => {
+      const unsubscribe = listeners.controlAck.on((ack) => {
         if (ack.control !== control) return;
         done(ack.ok ? { status: 'applied', verified: ack.verified } : { status: 'failed', message: ack.message ?? '' });
       });
@@ -485,35 +471,17 @@ export function createBridgeClient(deps: BridgeClientDeps) {
       ranges = mergeControlRanges(ranges, given);
     },
     getControlRanges: () => ranges,
-    onConnect: (l: () => void) => subscribe(listeners.connect, l),
-    onData: (l: (reading: Reading) => void) => subscribe(listeners.data, l),
-    onDisconnect: (l: (reason: string) => void) => subscribe(listeners.disconnect, l),
-    onOutdatedBridge: (l: (version: number, required: number) => void) => subscribe(listeners.outdated, l),
-    onReconnectFailed: (l: (count: number) => void) => subscribe(listeners.reconnectFailed, l),
+    onConnect: (l: () => void) => listeners.connect.on(l),
+    onData: (l: (reading: Reading) => void) => listeners.data.on(l),
+    onDisconnect: (l: (reason: string) => void) => listeners.disconnect.on(l),
+    onOutdatedBridge: (l: (version: number, required: number) => void) => listeners.outdated.on(l),
+    onReconnectFailed: (l: (count: number) => void) => listeners.reconnectFailed.on(l),
     onReconnecting: (l: (attempt: number, maximum: number, delayMs: number) => void) =>
-      subscribe(listeners.reconnecting, l),
+      listeners.reconnecting.on(l),
     onRoasterConnectResult: (l: (ok: boolean, message?: string) => void) =>
-      subscribe(listeners.roasterConnectResult, l),
-    onControlAck: (l: (ack: ControlAck) => void) => subscribe(listeners.controlAck, l),
+      listeners.roasterConnectResult.on(l),
+    onControlAck: (l: (ack: ControlAck) => void) => listeners.controlAck.on(l),
   };
 }
 
 export type BridgeClient = ReturnType<typeof createBridgeClient>;
-
-let shared: BridgeClient | null = null;
-
-// The page session's one bridge client, over the browser's WebSocket and the real clock.
-export function getBridgeClient(): BridgeClient {
-  shared ??= createBridgeClient({
-    createSocket: (address) => new WebSocket(address) as unknown as BridgeSocket,
-    clock: systemClock,
-    timers: realTimers,
-    log: (message, detail) => console.warn(message, detail),
-  });
-  return shared;
-}
-
-// Asked without creating the client: a page that never used it has no bridge connection.
-export function pageBridgeConnected(): boolean {
-  return shared?.isConnected() ?? false;
-}

@@ -10,6 +10,9 @@ import type { Timers } from './effects';
 import type { Reading } from './reading';
 import { clampDisplayRor, rejectImplausibleControlValue, rejectTempSpike } from './reading-filters';
 
+// Which roasting screen connects: they wait for the roaster and fall back to addresses differently.
+export type BridgeScreen = 'dashboard' | 'live';
+
 export const BRIDGE_FLOW_TEXTS = {
   embeddedStarting: '내장 브릿지를 준비하는 중입니다. 잠시 후 다시 연결해 주세요.',
   blockedBrowser: '이 브라우저(Safari/Firefox)는 보안 정책상 로컬 Bridge에 연결할 수 없습니다. Chrome 또는 Edge에서 사용해주세요.',
@@ -50,7 +53,7 @@ export interface NetworkRoasterFlowDeps {
   client: BridgeClient;
   diagnostics: Pick<ConnectionDiagnostics, 'connectWithDiagnostics'>;
   timers: Timers;
-  screen: 'dashboard' | 'live';
+  screen: BridgeScreen;
   isDesktopApp: boolean;
   blockedBrowser: boolean;
   ui: NetworkRoasterUi;

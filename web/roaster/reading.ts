@@ -21,3 +21,11 @@ export interface Reading {
   airPressure?: number;
   extras?: ReadingExtra[];
 }
+
+// Where readings go: the roast session hands each source one handle while it is attached.
+export type SourceKind = 'serial' | 'bridge' | 'phidget' | 'simulation';
+
+export interface SourceHandle {
+  push(reading: Reading): void;
+  detach(): void;
+}

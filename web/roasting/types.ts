@@ -1,6 +1,10 @@
 // The records a roast is made of, shared by the session engine, the event and phase bookkeeping, the cremaDelta
 // indicator, the live screen and the saved roast log. Temperatures are °C, rates °C per minute, roast times
 // seconds since Charge (negative before it), wall-clock instants milliseconds.
+import type { WeightUnit } from '../frame/weight';
+
+// Local storage: the crash-recovery snapshot of the roast in progress.
+export const SNAPSHOT_KEY = 'autoSaveRoastingSession';
 
 // One point of the roast curve, as stored in a log's `temperature_data`.
 export interface RoastSample {
@@ -86,4 +90,31 @@ export interface RoastSessionListener {
   onTemperatures?(bt: number, et: number, view: RoastSessionView): void;
   // Commands that reset or move the roast: Prepare, Start, Charge (with how it was triggered), Drop, reset.
   onCommand?(command: 'prepare' | 'start' | 'charge' | 'drop' | 'reset', view: RoastSessionView, detail?: { automatic?: boolean }): void;
+}
+
+// What the save step receives when the End dialog saves.
+export interface FinishedRoast {
+  curve: RoastSample[];
+  gaps: ConnectionGap[];
+  gapCount: number;
+  gapSeconds: number;
+  clientUuid: string | null;
+  manualEntry: boolean;
+  wentOffline: boolean;
+  elapsedSeconds: number;
+}
+
+// The batch details as the save step takes them; amounts are the typed texts in `unit`.
+export interface RoastSaveForm {
+  logName: string;
+  beanName: string;
+  // The bean name was typed rather than picked from the registry.
+  beanTyped: boolean;
+  beanId: string | null;
+  coffeeId: string | null;
+  lotId: string | null;
+  inputAmount: string;
+  outputAmount: string;
+  unit: WeightUnit;
+  notes: string;
 }

@@ -1,9 +1,10 @@
-// Builds the web site for this run with the run's anon key baked in, as ./crema does for a release.
+// Builds the web site for this run with the run's anon key baked in, as ./crema does for a release. The suite
+// builds the test edition (with the developer pages under /dev/*) unless it asks for the product.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { repoRoot } from './cluster';
 
-export function buildSite(outDir: string, settings: { anonKey: string }): void {
+export function buildSite(outDir: string, settings: { anonKey: string; edition?: 'test' | 'product' }): void {
   execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], {
     cwd: join(repoRoot, 'web'),
     stdio: ['ignore', 'ignore', 'inherit'],
@@ -12,6 +13,7 @@ export function buildSite(outDir: string, settings: { anonKey: string }): void {
       // The runner's NODE_ENV=test would otherwise give the site React's development build.
       NODE_ENV: 'production',
       CREMA_SITE_DIR: outDir,
+      CREMA_EDITION: settings.edition ?? 'test',
       // Empty: the page talks to its own origin and links back to it, as the web edition served by the
       // service does; the site can so be built before the service has picked its port.
       VITE_CREMA_URL: '',

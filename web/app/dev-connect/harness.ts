@@ -1,12 +1,13 @@
 // Test entry, never part of the site: injected into a loaded page of the desktop window, it runs the roasting
 // screens' connect step on a roast session of its own, so tests see what reaches the session.
-import { connectMachine, type MachineLink } from '../../machines/connect-machine';
 import type { StoredMachine } from '../../machines/machine-record';
-import { getBridgeClient } from '../../roaster/bridge-client';
+import type { MachineLink } from '../../roaster/links/machine-link';
+import { getBridgeClient } from '../../roaster/page-bridge';
 import { createConnectionDiagnostics, type DiagnosticRow } from '../../roaster/connection-diagnostics';
 import { realTimers, systemClock } from '../../roaster/effects';
 import { getSimpleSerial } from '../../roaster/page-serial';
-import { pageSessionEffects } from '../../roasting/session/effects';
+import { pageSessionEffects } from '../roasting/page-session-effects';
+import { connectMachine } from '../../roasting/live/page-machine-connect';
 import { RoastSession } from '../../roasting/session/roast-session';
 
 const diagnosticRows: DiagnosticRow[] = [];

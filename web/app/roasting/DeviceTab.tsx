@@ -1,6 +1,7 @@
 // The device tab: which roaster, its connection, its controls, and automatic detection.
 import { useT } from '../../frame/i18n';
-import { phidgetSettingsOf, type MachineRow } from '../../machines/machine-record';
+import type { MachineRow } from '../../machines/machine-record';
+import { phidgetSettingsOf } from '../../roaster/phidget/phidget-settings';
 import { useCremaDelta } from '../../roasting/crema-delta/use-crema-delta';
 import { useRoastEvents } from '../../roasting/events/use-roast-events';
 import { controlRanges, controlsOffered } from '../../roasting/live/controls';

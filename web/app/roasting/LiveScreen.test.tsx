@@ -10,7 +10,7 @@ import type { MachineRow } from '../../machines/machine-record';
 import { createOfflineSync } from '../../roast-log/offline-sync';
 import { createRoastSaver } from '../../roast-log/save-roast';
 import { fakeCloud, type FakeCloud } from '../../roast-log/testing/fake-cloud';
-import { FakeStorage } from '../../roast-log/testing/fake-storage';
+import { FakeStorage } from '../../frame/testing/fake-storage';
 import { roastLogTexts } from '../../roast-log/translate';
 import { ManualTime } from '../../roaster/testing/manual-time';
 import { EMPTY_BATCH_FORM, type BatchForm } from '../../roasting/batch-details';

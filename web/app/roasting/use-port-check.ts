@@ -3,11 +3,11 @@
 import { useCallback, useEffect, useState } from 'react';
 import { isDesktopHost } from '../../frame/desktop-host';
 import { guardedLocalStorage } from '../../frame/storage';
-import { getConnectDiagnostics } from '../../machines/connect-machine';
 import { browserPortDeps } from '../../machines/dialogs/page-ports';
 import { dataSourceForMachine } from '../../machines/data-source';
 import type { MachineRow } from '../../machines/machine-record';
 import { chosenPortOf, type ChosenPort } from '../../machines/port-setup';
+import { getConnectDiagnostics } from '../../roaster/links/page-links';
 import { pollConfigFromMachine } from '../../machines/poll-config';
 import { createSerialPorts, type SerialPorts, type WebSerial, type WebSerialPort } from '../../roaster/serial-ports';
 import { sortPortsByRelevance, type DetectedPort } from '../../roaster/usb-adapters';

@@ -2,7 +2,7 @@
 import { Field } from '../../frame/FormParts';
 import { useT } from '../../frame/i18n';
 import type { MachineForm } from '../machine-form';
-import type { PhidgetChannelSettings, PhidgetSettings } from '../machine-record';
+import type { PhidgetChannelSettings, PhidgetSettings } from '../../roaster/phidget/phidget-settings';
 import { ChoiceSelect, NumberInput, numberChoices } from './inputs';
 
 export function PhidgetFields({ form, onChange }: { form: MachineForm; onChange: (form: MachineForm) => void }) {

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { phidgetSettingsOf, type StoredPhidgetSettings } from '../../machines/machine-record';
+import { phidgetSettingsOf, type StoredPhidgetSettings } from './phidget-settings';
 import type { Reading } from '../reading';
 import { createFakePhidget22, type FakeBehaviour } from './fake-phidget22';
-import { convertTemperature, getPhidgetClient, PhidgetClient } from './phidget-client';
+import { getPhidgetClient } from './page-phidget';
+import { convertTemperature, PhidgetClient } from './phidget-client';
 
 beforeEach(() => {
   vi.useFakeTimers({ now: 1_700_000_000_000 });

@@ -1,6 +1,6 @@
 // The page's Phidget temperature client: BT and ET from a Phidget Network Server through the phidget22 library,
 // which is loaded on the first connect only so that pages without a Phidget machine never download it.
-import type { PhidgetChannelSettings, PhidgetSettings } from '../../machines/machine-record';
+import type { PhidgetChannelSettings, PhidgetSettings } from './phidget-settings';
 import { realTimers, type Logger, type TimerHandle, type Timers } from '../effects';
 import type { Reading } from '../reading';
 
@@ -270,12 +270,4 @@ export class PhidgetClient {
 
 function blankChannel(): ChannelState {
   return { value: 0, reported: false, previous: 0 };
-}
-
-let shared: PhidgetClient | null = null;
-
-// The page session's one Phidget client.
-export function getPhidgetClient(): PhidgetClient {
-  shared ??= new PhidgetClient();
-  return shared;
 }

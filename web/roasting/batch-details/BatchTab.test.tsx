@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../frame/messages';
 import type { KeyValueStore } from '../../frame/storage';
-import { rememberWeight } from '../../roast-log/weight-memory';
+import { rememberWeight } from './weight-memory';
 import type { RoastEvent } from '../types';
 import { EMPTY_BATCH_FORM, type BatchForm } from './batch-form';
 import { BatchTab, type BatchTabProps } from './BatchTab';

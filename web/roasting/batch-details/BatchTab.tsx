@@ -10,7 +10,7 @@ import { useToast } from '../../frame/toasts';
 import { WEIGHT_UNIT_LABELS } from '../../frame/weight';
 import { useWeightUnit } from '../../frame/weight-unit';
 import { formatWon } from '../../inventory/quantities';
-import { productOf, readWeightMemory } from '../../roast-log/weight-memory';
+import { productOf, readWeightMemory } from './weight-memory';
 import { formatRoastTime } from '../events/phase-metrics';
 import type { RoastEvent } from '../types';
 import {

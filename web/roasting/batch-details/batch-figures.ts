@@ -1,6 +1,6 @@
 // Figures the batch tab shows beside the form: weight loss, the chosen coffee's roast history, and the cost box.
 import { unitToGrams, type WeightUnit } from '../../frame/weight';
-import { greenCost, pricePerKg, roastedCostPerKg, type Pricing } from '../../roast-log/save-message';
+import { greenCost, pricePerKg, roastedCostPerKg, type Pricing } from '../../inventory/green-cost';
 import type { CoffeeEntry, HistoryLog, LotEntry } from './batch-lists';
 
 const typedNumber = (text: string): number => (text.trim() === '' ? NaN : Number(text));

@@ -2,8 +2,8 @@
 // snapshot) and the bookkeeping of the automatic choices (charge-weight fill, lot pick). Every operation returns a
 // new form; the live screen owns the state.
 import type { WeightUnit } from '../../frame/weight';
-import type { RoastSaveForm } from '../../roast-log/save-roast';
 import type { SnapshotForm } from '../session/recovery-snapshot';
+import type { RoastSaveForm } from '../types';
 import type { CoffeeEntry, LotEntry } from './batch-lists';
 
 // Stands for "no name given": shown as an empty field, replaced by a generated name at save.

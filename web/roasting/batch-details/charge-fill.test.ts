@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { WeightUnit } from '../../frame/weight';
-import type { RememberedWeight } from '../../roast-log/weight-memory';
+import type { RememberedWeight } from './weight-memory';
 import { clearAutoFill, EMPTY_BATCH_FORM, setLogName, typeInputAmount, type BatchForm } from './batch-form';
 import { fillCharge } from './charge-fill';
 

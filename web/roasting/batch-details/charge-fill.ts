@@ -1,7 +1,7 @@
 // Filling the charge weight from the weight memory: the last charge on this machine for this product, else the
 // last charge on this machine. A weight the user typed or cleared is never overwritten.
 import { gramsTo, type WeightUnit } from '../../frame/weight';
-import { weightMemoryKeys, type RememberedWeight } from '../../roast-log/weight-memory';
+import { weightMemoryKeys, type RememberedWeight } from './weight-memory';
 import type { AutoFillSource, BatchForm } from './batch-form';
 
 export interface ChargeMemory {

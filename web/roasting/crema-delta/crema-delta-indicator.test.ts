@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ManualTime } from '../../roaster/testing/manual-time';
-import { MemoryStore } from '../events/testing/memory-store';
+import { FakeStorage } from '../../frame/testing/fake-storage';
 import { emptyPhaseData } from '../events/event-list';
 import type { PhaseData, RoastSessionView } from '../types';
 import { CREMA_DELTA_CONFIG_KEY, DEFAULT_CREMA_DELTA_CONFIG } from './config';
@@ -37,7 +37,7 @@ const loader: RoastLogLoader = {
 
 function setUp(stored?: string) {
   const time = new ManualTime();
-  const store = new MemoryStore();
+  const store = new FakeStorage();
   if (stored) store.setItem(CREMA_DELTA_CONFIG_KEY, stored);
   let phase: PhaseData = emptyPhaseData();
   const indicator = new CremaDeltaIndicator({ clock: time, timers: time, loader, store, phase: () => phase });

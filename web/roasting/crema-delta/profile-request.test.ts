@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MemoryStore } from '../events/testing/memory-store';
+import { FakeStorage } from '../../frame/testing/fake-storage';
 import type { ProfileLogRow } from './profile';
 import {
   BAND_CACHE_PREFIX,
@@ -94,7 +94,7 @@ describe('choosing the roasts to compare with', () => {
 describe('fetching the profile', () => {
   it('builds once, then answers from the cache until a chosen log changes', async () => {
     const logs = new MemoryLogs(modelLogs(12));
-    const store = new MemoryStore();
+    const store = new FakeStorage();
     const first = await fetchProfile(request, logs, store);
     expect(first).toMatchObject({ tier: 'product', have: 12, need: 3, product: 'Ethiopia Guji', loading: false });
     expect(first.profile?.batches).toBe(12);
@@ -114,7 +114,7 @@ describe('fetching the profile', () => {
   });
 
   it('reports how many roasts it has while there are too few, and stays empty on failure', async () => {
-    const store = new MemoryStore();
+    const store = new FakeStorage();
     const few = await fetchProfile(request, new MemoryLogs(modelLogs(2)), store);
     expect(few).toMatchObject({ profile: null, tier: null, have: 2, need: 3 });
     const failed = await fetchProfile(request, new MemoryLogs(modelLogs(5), true), store);

@@ -2,7 +2,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { ManualTime } from '../../roaster/testing/manual-time';
-import { MemoryStore } from '../events/testing/memory-store';
+import { FakeStorage } from '../../frame/testing/fake-storage';
 import { CremaDeltaIndicator } from './crema-delta-indicator';
 import { useCremaDelta } from './use-crema-delta';
 
@@ -12,7 +12,7 @@ describe('useCremaDelta', () => {
     const indicator = new CremaDeltaIndicator({
       clock: time,
       timers: time,
-      store: new MemoryStore(),
+      store: new FakeStorage(),
       phase: () => null,
       loader: { recentLogs: async () => [], curves: async () => [], countSince: async () => 0 },
     });

@@ -202,8 +202,8 @@ describe('commands and recovery', () => {
 
   it('keeps the phase settings in storage and falls back to the defaults', async () => {
     const { loadPhaseSettings, PHASE_SETTINGS_KEY, DEFAULT_PHASE_SETTINGS } = await import('./phase-settings');
-    const { MemoryStore } = await import('./testing/memory-store');
-    const store = new MemoryStore();
+    const { FakeStorage } = await import('../../frame/testing/fake-storage');
+    const store = new FakeStorage();
     store.setItem(PHASE_SETTINGS_KEY, '{"dryEndTemp":160}');
     expect(loadPhaseSettings(store)).toEqual({ ...DEFAULT_PHASE_SETTINGS, dryEndTemp: 160 });
     store.setItem(PHASE_SETTINGS_KEY, '{not json');

@@ -5,14 +5,14 @@ import { createHarness, reading } from '../session/testing/session-harness';
 import { EVENT_LABELS as L } from './event-labels';
 import type { PhaseSettings } from './phase-settings';
 import { RoastEvents } from './roast-events';
-import { MemoryStore } from './testing/memory-store';
+import { FakeStorage } from '../../frame/testing/fake-storage';
 
 type OnReading = (t: number, events: RoastEvents) => void;
 
 async function play(settings: Partial<PhaseSettings>, until: number, onReading?: OnReading) {
   const h = createHarness();
   h.serial.connected = true;
-  const events = new RoastEvents(h.engine.eventControl(), new MemoryStore());
+  const events = new RoastEvents(h.engine.eventControl(), new FakeStorage());
   events.setSettings(settings);
   h.engine.addListener(events);
   const serial = h.engine.attach('serial');

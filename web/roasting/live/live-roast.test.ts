@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ConnectResult, LinkState, MachineLink } from '../../machines/connect-machine';
 import type { MachineRow } from '../../machines/machine-record';
+import type { ConnectResult, LinkState, MachineLink } from '../../roaster/links/machine-link';
 import { ManualTime, settle } from '../../roaster/testing/manual-time';
 import type { SessionEffects } from '../session/effects';
 import { MemoryStore } from '../session/testing/session-harness';

@@ -1,8 +1,8 @@
 // One live roasting screen's roast: the session with its event bookkeeping and cremaDelta indicator, the
 // selected roaster and its connection, the control values sent to it and the airflow timeline. Framework-free;
 // the page renders its snapshots and forwards the user's commands.
-import type { ConnectResult, LinkState, MachineLink } from '../../machines/connect-machine';
 import type { MachineRow, StoredMachine } from '../../machines/machine-record';
+import type { ConnectResult, LinkState, MachineLink } from '../../roaster/links/machine-link';
 import type { WebSerialPort } from '../../roaster/serial-ports';
 import { CremaDeltaIndicator } from '../crema-delta/crema-delta-indicator';
 import type { RoastLogLoader } from '../crema-delta/profile-request';

@@ -1,11 +1,20 @@
 // The simulated roaster as a machine link: the session's own simulation source behind the same face as a real
 // connection, so the screen treats "Simulate" and a simulation profile like any other source.
-import type { LinkState, MachineLink } from '../../machines/connect-machine';
 import type { StoredMachine } from '../../machines/machine-record';
+import {
+  Attachment,
+  LinkStateCell,
+  makeLink,
+  type ConnectResult,
+  type LinkState,
+  type LinkTarget,
+  type MachineLink,
+} from '../../roaster/links/machine-link';
 import type { SessionEffects } from '../session/effects';
 import type { RoastSession } from '../session/roast-session';
 import { SimulationSource, type SimulatedMachine } from '../session/simulation';
 
+// A simulated machine reports the controls and extra channels the profile has.
 export function simulatedMachine(row: StoredMachine | null): SimulatedMachine {
   const channels = (row?.extra_channels ?? []).filter((c) => c.enabled !== false);
   return {
@@ -49,4 +58,31 @@ export function simulationLink(
     },
   };
   return link;
+}
+
+export interface SimulationRunner {
+  start(): void;
+  stop(): void;
+}
+
+// The connector's simulation step: the runner holds its own session handle, so releasing the attachment (a newer
+// connect, or a disconnect) means stopping the runner.
+export function connectSimulation(runner: SimulationRunner, session: RoastSession, target: LinkTarget): ConnectResult {
+  runner.start();
+  const attachment = new Attachment({ push: () => undefined, detach: () => runner.stop() }, target.slot);
+  const link = makeLink({
+    kind: 'simulation',
+    label: 'simulation',
+    attachment,
+    state: new LinkStateCell(),
+    // Releasing the attachment already stopped it.
+    stopSource: async () => undefined,
+    sendControl: async (control, value) => {
+      const key = control === 'drumSpeed' ? 'drum' : control;
+      session.setControlSetpoints({ [key]: value });
+      return { ok: true };
+    },
+    again: target.again,
+  });
+  return { ok: true, link };
 }

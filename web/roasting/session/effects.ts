@@ -1,9 +1,7 @@
 // What the session engine needs from the page, passed in so the engine runs the same under tests and in the page:
 // time, timers, storage, randomness, the screen wake lock and the connection state of the shared data sources.
-import { realTimers, systemClock, type Clock, type KeyValueStore, type Timers } from '../../roaster/effects';
-import { guardedLocalStorage, readSession, removeSession, writeSession } from '../../frame/storage';
-import { pageBridgeConnected } from '../../roaster/bridge-client';
-import { pageSerialConnected } from '../../roaster/page-serial';
+// The page's real ones are made in app/roasting/page-session-effects.ts.
+import type { Clock, KeyValueStore, Timers } from '../../roaster/effects';
 
 export type { Clock, KeyValueStore, Timers } from '../../roaster/effects';
 
@@ -29,33 +27,6 @@ export interface SessionEffects {
   wakeLock: WakeLock;
   connections: SharedConnections;
   log: (message: string, detail?: unknown) => void;
-}
-
-// Session storage through the frame's guards.
-export const guardedSessionStorage: KeyValueStore = {
-  getItem: (key) => readSession(key) || null,
-  setItem: writeSession,
-  removeItem: removeSession,
-};
-
-const noWakeLock: WakeLock = { request() {}, release() {} };
-// The serial manager attaches no source handle of its own, so without these a serial roaster never counts as
-// connected: Prepare and Start stay refused and a lost link opens no gap.
-const pageConnections: SharedConnections = { serialConnected: pageSerialConnected, bridgeConnected: pageBridgeConnected };
-
-export function pageSessionEffects(overrides: Partial<SessionEffects> = {}): SessionEffects {
-  return {
-    clock: systemClock,
-    timers: realTimers,
-    local: guardedLocalStorage,
-    session: guardedSessionStorage,
-    random: Math.random,
-    uuid: () => crypto.randomUUID(),
-    wakeLock: noWakeLock,
-    connections: pageConnections,
-    log: (message, detail) => console.warn(message, detail),
-    ...overrides,
-  };
 }
 
 // A repeating timer on top of one-shot timers; the returned function stops it.

@@ -1,10 +1,10 @@
 // How one reading from a data source becomes the engine's live values: which fields each source contributes,
 // and the reading filters in front of every one of them.
-import type { Reading } from '../../roaster/reading';
+import type { Reading, SourceKind } from '../../roaster/reading';
 import { clampDisplayRor, rejectImplausibleControlValue, rejectTempSpike } from '../../roaster/reading-filters';
 import type { ExtraChannelValue } from '../types';
 
-export type SourceKind = 'serial' | 'bridge' | 'phidget' | 'simulation';
+export type { SourceKind } from '../../roaster/reading';
 
 export interface ExtraChannelProfile {
   key: string;
@@ -65,4 +65,15 @@ export function takeReading(
   next.drumSpeed = control(previous.drumSpeed, reading.drumSpeed);
   if (kind !== 'serial' && reading.extras) next.extras = labelled(reading, channels);
   return next;
+}
+
+// A bridge roaster's first reading sets the control inputs to what the roaster runs at.
+export function bridgeSetpoints(reading: Reading, current: { gas: number; airflow: number; drum: number }) {
+  const round = (v: number | undefined, fallback: number) =>
+    Math.round(rejectImplausibleControlValue(fallback, v) ?? fallback);
+  return {
+    gas: round(reading.burner, current.gas),
+    airflow: round(reading.airPressure, current.airflow),
+    drum: round(reading.drumSpeed, current.drum),
+  };
 }

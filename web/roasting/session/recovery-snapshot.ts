@@ -2,7 +2,6 @@
 // snapshots are worth offering. Writing it on a timer and restoring from it is the session's job.
 import type { PhaseData, RoastEvent, RoastSample } from '../types';
 
-export const SNAPSHOT_KEY = 'autoSaveRoastingSession';
 export const AUTO_SAVE_ENABLED_KEY = 'autoSaveEnabled';
 
 // The batch form's fields and the event bookkeeping, supplied by the live screen at each write.

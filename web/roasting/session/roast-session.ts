@@ -1,22 +1,28 @@
 // The roast session engine: readings in through source handles, guarded live values, the pre-roast history, the
 // roast clock and its tick, the command state machine, connection gaps, the crash-recovery snapshot and the
 // session-storage mirrors. Marking events, phases and cremaDelta belong to their own modules, which listen here.
-import type { Reading } from '../../roaster/reading';
-import { rejectImplausibleControlValue } from '../../roaster/reading-filters';
-import type { ConnectionGap, RoastSample, RoastSessionListener, RoastSessionView, RorTrend } from '../types';
+import type { Reading, SourceHandle } from '../../roaster/reading';
+import { SNAPSHOT_KEY, type FinishedRoast, type RoastSample, type RoastSessionListener } from '../types';
 import { every, type SessionEffects } from './effects';
 import { PreRoastHistory, type HistoryEntry } from './pre-roast-history';
-import { lastAtOrBefore, nextTrend, ratePerMinute, SmoothingWindow, STABLE, type TrendState } from './rate-of-rise';
-import { takeReading, type ExtraChannelProfile, type LiveValues, type SourceKind } from './reading-intake';
+import { ConnectionGaps } from './connection-gaps';
+import { RorTracker } from './ror-tracker';
+import { SessionMirrors } from './session-mirrors';
+import {
+  INITIAL_SETPOINTS,
+  ZERO_VALUES,
+  type ControlSetpoints,
+  type RoastSessionOptions,
+  type RoastSessionState,
+} from './session-state';
+import { bridgeSetpoints, takeReading, type ExtraChannelProfile, type LiveValues, type SourceKind } from './reading-intake';
 import {
   AUTO_SAVE_ENABLED_KEY,
   EMPTY_FORM,
   hasChargeEvent,
   readSnapshot,
   recoveredCurve,
-  SNAPSHOT_KEY,
   type RoastSnapshot,
-  type SnapshotForm,
 } from './recovery-snapshot';
 import {
   CONNECTION_POLL_MS,
@@ -27,93 +33,10 @@ import {
 } from './settings';
 import { decimateCurve } from './curve-snapshot';
 
-export const LIVE_TEMPS_KEY = 'liveTemps';
-export const ROR_DATA_KEY = 'rorData';
-export const PRE_ROAST_HISTORY_KEY = 'preRoastHistory';
+export { LIVE_TEMPS_KEY, PRE_ROAST_HISTORY_KEY, ROR_DATA_KEY } from './session-mirrors';
 
-export interface SourceHandle {
-  push(reading: Reading): void;
-  detach(): void;
-}
-
-export interface ControlSetpoints {
-  gas: number;
-  airflow: number;
-  drum: number;
-}
-
-export type SessionNotice =
-  | { key: 'toast.noMachineConnection' }
-  | { key: 'toast.logDeleted' }
-  | { key: 'toast.sessionRecovered'; savedAt: string }
-  | { key: 'toast.sessionRecoverFailed'; error: string };
-
-export interface RoastSessionOptions {
-  settings?: Partial<SessionSettings>;
-  // The machine profile's extra channels, for labels and units.
-  extraChannels?: readonly ExtraChannelProfile[];
-  // The batch form and event bookkeeping written into each crash-recovery snapshot.
-  snapshotForm?: () => SnapshotForm;
-  // Chart settings read again when the session returns to idle.
-  reloadSettings?: () => Partial<SessionSettings>;
-  // The data-silence watch of the serial manager: told of every reading.
-  dataArrived?: (bt: number, et: number) => void;
-  notify?: (notice: SessionNotice) => void;
-}
-
-// What the save step receives when the End dialog saves.
-export interface FinishedRoast {
-  curve: RoastSample[];
-  gaps: ConnectionGap[];
-  gapCount: number;
-  gapSeconds: number;
-  clientUuid: string | null;
-  manualEntry: boolean;
-  wentOffline: boolean;
-  elapsedSeconds: number;
-}
-
-export interface RoastSessionState extends RoastSessionView {
-  previousBtRor: number;
-  previousEtRor: number;
-  btRorTrend: RorTrend;
-  etRorTrend: RorTrend;
-  btRorTrendDuration: number;
-  etRorTrendDuration: number;
-  tickCount: number;
-  connected: boolean;
-  manualEntry: boolean;
-  manualEntryUsed: boolean;
-  saving: boolean;
-  hadGap: boolean;
-  wentOffline: boolean;
-  clientUuid: string | null;
-  lastAutoSaveAt: string | null;
-  setpoints: ControlSetpoints;
-  settings: Readonly<SessionSettings>;
-}
-
-const INITIAL_SETPOINTS: ControlSetpoints = { gas: 100, airflow: 110, drum: 46 };
-
-const ZERO_VALUES: LiveValues = {
-  bt: 0,
-  et: 0,
-  btRor: null,
-  etRor: null,
-  gas: null,
-  airflow: null,
-  drumSpeed: null,
-  extras: [],
-};
-
-function parse<T>(text: string | null): T | null {
-  if (!text) return null;
-  try {
-    return JSON.parse(text) as T;
-  } catch {
-    return null;
-  }
-}
+export type { SourceHandle } from '../../roaster/reading';
+export type { ControlSetpoints, RoastSessionOptions, RoastSessionState, SessionNotice } from './session-state';
 
 const finiteOr = (value: unknown, fallback: number) =>
   typeof value === 'number' && Number.isFinite(value) ? value : fallback;
@@ -130,7 +53,6 @@ export class RoastSession {
   private saving = false;
   private manualEntry = false;
   private manualEntryUsed = false;
-  private hadGap = false;
   private wentOffline = false;
   private hadSource = false;
   private connected = false;
@@ -142,23 +64,15 @@ export class RoastSession {
   private tickCount = 0;
   private elapsed = 0;
   private curve: RoastSample[] = [];
-  private gaps: ConnectionGap[] = [];
+  private readonly gaps = new ConnectionGaps();
+  private readonly mirrors: SessionMirrors;
   private hiddenBuffer: RoastSample[] = [];
   private readonly history = new PreRoastHistory();
   private clientUuid: string | null = null;
   private lastAutoSaveAt: string | null = null;
 
   private live: LiveValues = { ...ZERO_VALUES };
-  private btRor = 0;
-  private etRor = 0;
-  private previousBtRor = 0;
-  private previousEtRor = 0;
-  private btTrend: TrendState = STABLE;
-  private etTrend: TrendState = STABLE;
-  private readonly btRorWindow: SmoothingWindow;
-  private readonly etRorWindow: SmoothingWindow;
-  private readonly btWindow: SmoothingWindow;
-  private readonly etWindow: SmoothingWindow;
+  private readonly ror: RorTracker;
   private lastReadingAt: number | null = null;
   private setpoints: ControlSetpoints = { ...INITIAL_SETPOINTS };
 
@@ -176,10 +90,8 @@ export class RoastSession {
   ) {
     this.settings = mergeSettings(DEFAULT_SESSION_SETTINGS, options.settings ?? {});
     this.channels = options.extraChannels ?? [];
-    this.btRorWindow = new SmoothingWindow(this.settings.rorSmoothingWindow);
-    this.etRorWindow = new SmoothingWindow(this.settings.rorSmoothingWindow);
-    this.btWindow = new SmoothingWindow(this.settings.tempSmoothingWindow);
-    this.etWindow = new SmoothingWindow(this.settings.tempSmoothingWindow);
+    this.ror = new RorTracker(this.settings);
+    this.mirrors = new SessionMirrors(effects.session);
     this.restoreMirrors();
     this.stopPoll = every(effects.timers, CONNECTION_POLL_MS, () => this.refreshConnected());
   }
@@ -250,7 +162,7 @@ export class RoastSession {
     return {
       push: (reading) => {
         if (!attached) return;
-        if (kind === 'bridge' && first) this.takeBridgeSetpoints(reading);
+        if (kind === 'bridge' && first) this.setpoints = bridgeSetpoints(reading, this.setpoints);
         first = false;
         this.intake(kind, reading);
       },
@@ -318,8 +230,7 @@ export class RoastSession {
 
   setSettings(change: Partial<SessionSettings>): void {
     this.settings = mergeSettings(this.settings, change);
-    this.btRorWindow.size = this.etRorWindow.size = this.settings.rorSmoothingWindow;
-    this.btWindow.size = this.etWindow.size = this.settings.tempSmoothingWindow;
+    this.ror.resize(this.settings);
     this.syncTimers(true);
     this.changed();
   }
@@ -364,7 +275,7 @@ export class RoastSession {
     this.curve = this.history.toSamples(detected?.origin ?? this.history.newest?.time ?? now);
     this.elapsed = detected ? Math.max(0, detected.elapsedSeconds) : 0;
     this.tickCount = 0;
-    this.clearSmoothing();
+    this.ror.clearSmoothing();
     this.hiddenBuffer = [];
     this.monitoring = false;
     this.roasting = true;
@@ -462,7 +373,7 @@ export class RoastSession {
     const stored = readSnapshot(this.effects.local.getItem(SNAPSHOT_KEY));
     if (stored.kind === 'offer') return stored.snapshot;
     if (stored.kind !== 'none') this.effects.local.removeItem(SNAPSHOT_KEY);
-    this.removeMirrors();
+    this.mirrors.remove();
     this.clearLiveValues();
     this.changed();
     return null;
@@ -476,8 +387,7 @@ export class RoastSession {
       this.elapsed = Math.max(0, Math.floor(finiteOr(snapshot.elapsedTime, 0)));
       this.tickCount = Math.max(0, Math.floor(finiteOr(snapshot.sampleCount, curve.length)));
       this.live = { ...this.live, bt: finiteOr(snapshot.bt, 0), et: finiteOr(snapshot.et, 0) };
-      this.btRor = this.previousBtRor = finiteOr(snapshot.btRor, 0);
-      this.etRor = this.previousEtRor = finiteOr(snapshot.etRor, 0);
+      this.ror.restart(finiteOr(snapshot.btRor, 0), finiteOr(snapshot.etRor, 0));
       this.clientUuid = typeof snapshot.clientUuid === 'string' ? snapshot.clientUuid : this.effects.uuid();
       if (hasChargeEvent(snapshot.events)) {
         this.charged = this.roasting = this.paused = true;
@@ -497,7 +407,7 @@ export class RoastSession {
 
   dismissRecovery(): void {
     this.effects.local.removeItem(SNAPSHOT_KEY);
-    this.removeMirrors();
+    this.mirrors.remove();
   }
 
   // ---- internals: readings ----
@@ -511,10 +421,7 @@ export class RoastSession {
     const next = takeReading(kind, this.live, reading, seconds, this.channels);
     const { bt, et } = next;
     this.live = { ...next, bt: this.live.bt, et: this.live.et };
-    if (!this.roasting && next.btRor !== null && next.etRor !== null) {
-      this.btRor = next.btRor;
-      this.etRor = next.etRor;
-    }
+    if (!this.roasting && next.btRor !== null && next.etRor !== null) this.ror.show(next.btRor, next.etRor);
     this.setTemperatures(bt, et);
     if (kind === 'serial' && this.pageHidden && this.charged) this.bufferHidden(now);
   }
@@ -523,7 +430,7 @@ export class RoastSession {
     const moved = bt !== this.live.bt || et !== this.live.et;
     this.live = { ...this.live, bt, et };
     if (moved) {
-      if (bt > 0 || et > 0) this.effects.session.setItem(LIVE_TEMPS_KEY, JSON.stringify({ bt, et }));
+      if (bt > 0 || et > 0) this.mirrors.writeTemperatures(bt, et);
       if (this.connected && !this.roasting && !this.ending) this.updateHistory();
       const view = this.getSnapshot();
       for (const l of this.listeners) l.onTemperatures?.(bt, et, view);
@@ -536,7 +443,7 @@ export class RoastSession {
     const { bt, et } = this.live;
     this.history.add(now, bt, et);
     const ror = this.history.ror(now, bt, et, this.settings.rorInterval);
-    if (ror) this.applyRor(ror.bt, ror.et, 0.5);
+    if (ror) this.ror.apply(ror.bt, ror.et, 0.5);
     this.writeHistoryMirror();
     if (this.monitoring) this.curve = this.history.toSamples(this.history.newest?.time ?? now);
     this.state = null;
@@ -550,16 +457,6 @@ export class RoastSession {
     this.hiddenBuffer.push(this.sample(time, this.live.bt, this.live.et, now, false));
   }
 
-  private takeBridgeSetpoints(reading: Reading): void {
-    const round = (v: number | undefined, fallback: number) =>
-      Math.round(rejectImplausibleControlValue(fallback, v) ?? fallback);
-    this.setpoints = {
-      gas: round(reading.burner, this.setpoints.gas),
-      airflow: round(reading.airPressure, this.setpoints.airflow),
-      drum: round(reading.drumSpeed, this.setpoints.drum),
-    };
-  }
-
   // ---- internals: the tick ----
 
   private tick(): void {
@@ -568,57 +465,22 @@ export class RoastSession {
     this.tickCount += 1;
     const r = this.charged && this.chargeInstant !== null ? (now - this.chargeInstant) / 1000 : this.tickCount * period;
     this.elapsed = this.charged ? Math.max(0, Math.floor(r)) : 0;
-    let { bt, et } = this.live;
-    if (this.settings.tempSmoothing) {
-      bt = this.btWindow.push(bt);
-      et = this.etWindow.push(et);
-    }
-    this.lookBack(r, bt, et);
-    const gapOpen = this.gaps.some((g) => g.end === null);
+    const { bt, et } = this.ror.smoothTemperatures(this.live.bt, this.live.et, this.settings.tempSmoothing);
+    this.ror.lookBack(this.curve, r, bt, et, this.settings);
+    const gapOpen = this.gaps.open !== undefined;
     const last = this.curve[this.curve.length - 1];
     if (!this.pageHidden && !gapOpen && (!last || r >= last.time)) this.curve.push(this.sample(r, bt, et, now, true));
-    this.effects.session.setItem(ROR_DATA_KEY, JSON.stringify(this.rorData()));
+    this.mirrors.writeRor(this.ror.record());
     this.state = null;
     const view = this.getSnapshot();
     for (const l of this.listeners) l.onTick?.(r, bt, view);
     this.changed();
   }
 
-  private lookBack(r: number, bt: number, et: number): void {
-    const rorInterval = this.settings.rorInterval;
-    const index = lastAtOrBefore(this.curve.length, (i) => this.curve[i].time, r - rorInterval);
-    let btRor = this.btRor;
-    let etRor = this.etRor;
-    if (index >= 0) {
-      const past = this.curve[index];
-      const d = r - past.time;
-      if (d > 2.5 * rorInterval) {
-        this.clearSmoothing();
-      } else if (d > 0) {
-        btRor = ratePerMinute(bt, past.bt, d);
-        etRor = ratePerMinute(et, past.et, d);
-        if (this.settings.rorSmoothing) {
-          btRor = this.btRorWindow.push(btRor);
-          etRor = this.etRorWindow.push(etRor);
-        }
-      }
-    }
-    this.applyRor(btRor, etRor, this.settings.updateInterval);
-  }
-
-  private applyRor(btRor: number, etRor: number, step: number): void {
-    this.btRor = btRor;
-    this.etRor = etRor;
-    this.btTrend = nextTrend(this.btTrend, btRor, this.previousBtRor, step);
-    this.etTrend = nextTrend(this.etTrend, etRor, this.previousEtRor, step);
-    this.previousBtRor = btRor;
-    this.previousEtRor = etRor;
-  }
-
   private sample(time: number, bt: number, et: number, now: number, withControls: boolean): RoastSample {
     const { gas, airflow, drumSpeed } = withControls ? this.live : ZERO_VALUES;
     const timestamp = new Date(now).toISOString();
-    return { time, bt, et, btRor: this.btRor, etRor: this.etRor, power: gas, airflow, drumSpeed, gas, timestamp };
+    return { time, bt, et, btRor: this.ror.bt, etRor: this.ror.et, power: gas, airflow, drumSpeed, gas, timestamp };
   }
 
   // ---- internals: connection, timers, storage ----
@@ -629,19 +491,9 @@ export class RoastSession {
     const connected = shared || this.manualEntry || this.ownSources.size > 0;
     const flipped = connected !== this.connected;
     this.connected = connected;
-    if (this.roasting || this.ending) this.trackGaps();
+    if (this.roasting || this.ending) this.gaps.track(this.connected, this.hadSource, this.elapsed);
     if (connected) this.hadSource = true;
     if (flipped) this.changed();
-  }
-
-  private trackGaps(): void {
-    const open = this.gaps.find((g) => g.end === null);
-    if (this.connected) {
-      if (open) open.end = this.elapsed;
-    } else if (this.hadSource && !open) {
-      this.gaps.push({ start: this.elapsed, end: null });
-      this.hadGap = true;
-    }
   }
 
   private requireSource(): boolean {
@@ -692,8 +544,8 @@ export class RoastSession {
       temperatureData: this.curve,
       bt: this.live.bt,
       et: this.live.et,
-      btRor: this.btRor,
-      etRor: this.etRor,
+      btRor: this.ror.bt,
+      etRor: this.ror.et,
       savedAt,
       isRoasting: true,
       clientUuid: this.clientUuid,
@@ -707,55 +559,26 @@ export class RoastSession {
     }
   }
 
-  private rorData() {
-    return {
-      btRor: this.btRor,
-      etRor: this.etRor,
-      previousBtRor: this.previousBtRor,
-      previousEtRor: this.previousEtRor,
-      btRorTrend: this.btTrend.trend,
-      etRorTrend: this.etTrend.trend,
-      btRorTrendDuration: this.btTrend.duration,
-      etRorTrendDuration: this.etTrend.duration,
-    };
-  }
-
   private writeHistoryMirror(): void {
-    const entries = this.history.all.slice(-PRE_ROAST_HISTORY_STORED);
-    this.effects.session.setItem(PRE_ROAST_HISTORY_KEY, JSON.stringify(entries));
-    this.effects.session.setItem(ROR_DATA_KEY, JSON.stringify(this.rorData()));
+    this.mirrors.writeHistory(this.history.all.slice(-PRE_ROAST_HISTORY_STORED), this.ror.record());
   }
 
   private restoreMirrors(): void {
-    const { session } = this.effects;
-    const temps = parse<{ bt?: unknown; et?: unknown }>(session.getItem(LIVE_TEMPS_KEY));
+    const { temps, ror, history } = this.mirrors.read();
     if (temps) this.live = { ...this.live, bt: finiteOr(temps.bt, 0), et: finiteOr(temps.et, 0) };
-    const ror = parse<Record<string, unknown>>(session.getItem(ROR_DATA_KEY));
-    if (ror) {
-      this.btRor = finiteOr(ror.btRor, 0);
-      this.etRor = finiteOr(ror.etRor, 0);
-      this.previousBtRor = finiteOr(ror.previousBtRor, 0);
-      this.previousEtRor = finiteOr(ror.previousEtRor, 0);
-      this.btTrend = restoredTrend(ror.btRorTrend, ror.btRorTrendDuration);
-      this.etTrend = restoredTrend(ror.etRorTrend, ror.etRorTrendDuration);
-    }
-    const history = parse<HistoryEntry[]>(session.getItem(PRE_ROAST_HISTORY_KEY));
-    if (Array.isArray(history)) this.history.replace(history);
-  }
-
-  private removeMirrors(): void {
-    for (const key of [PRE_ROAST_HISTORY_KEY, LIVE_TEMPS_KEY, ROR_DATA_KEY]) this.effects.session.removeItem(key);
+    if (ror) this.ror.restore(ror);
+    if (history) this.history.replace(history);
   }
 
   // ---- internals: state ----
 
   private finishedRoast(): FinishedRoast {
-    const gapSeconds = this.gaps.reduce((sum, g) => sum + Math.max(0, (g.end ?? this.elapsed) - g.start), 0);
+    const gaps = this.gaps.list;
     return {
       curve: [...this.curve],
-      gaps: this.gaps.map((g) => ({ ...g })),
-      gapCount: this.gaps.length,
-      gapSeconds,
+      gaps: gaps.map((g) => ({ ...g })),
+      gapCount: gaps.length,
+      gapSeconds: this.gaps.totalSeconds(this.elapsed),
       clientUuid: this.clientUuid,
       manualEntry: this.manualEntryUsed,
       wentOffline: this.wentOffline,
@@ -763,42 +586,31 @@ export class RoastSession {
     };
   }
 
-  private clearSmoothing(): void {
-    this.btRorWindow.clear();
-    this.etRorWindow.clear();
-    this.btWindow.clear();
-    this.etWindow.clear();
-  }
-
   private clearLiveValues(): void {
     this.live = { ...ZERO_VALUES };
-    this.btRor = this.etRor = this.previousBtRor = this.previousEtRor = 0;
-    this.btTrend = this.etTrend = STABLE;
-    this.clearSmoothing();
+    this.ror.reset();
   }
 
   // What Prepare and Start clear: the roast so far, not the readings.
   private clearRoast(): void {
     this.curve = [];
     this.hiddenBuffer = [];
-    this.btRor = this.etRor = this.previousBtRor = this.previousEtRor = 0;
-    this.btTrend = this.etTrend = STABLE;
-    this.clearSmoothing();
+    this.ror.reset();
     this.tickCount = 0;
     this.elapsed = 0;
   }
 
   private resetToIdle(): void {
     this.roasting = this.monitoring = this.charged = this.paused = this.ending = false;
-    this.manualEntryUsed = this.hadGap = this.wentOffline = this.hadSource = false;
+    this.manualEntryUsed = this.wentOffline = this.hadSource = false;
     this.chargeInstant = this.chargeInstantAtEnd = null;
     this.clientUuid = null;
     this.clearRoast();
-    this.gaps = [];
+    this.gaps.clear();
     this.history.clear();
     this.clearLiveValues();
     this.effects.local.removeItem(SNAPSHOT_KEY);
-    this.removeMirrors();
+    this.mirrors.remove();
     const reloaded = this.options.reloadSettings?.();
     if (reloaded) this.setSettings(reloaded);
     this.syncTimers();
@@ -831,26 +643,19 @@ export class RoastSession {
       elapsedSeconds: this.elapsed,
       bt: this.live.bt,
       et: this.live.et,
-      btRor: this.btRor,
-      etRor: this.etRor,
       gas: this.live.gas,
       airflow: this.live.airflow,
       drumSpeed: this.live.drumSpeed,
       extras: this.live.extras,
       curve: this.curve,
-      gaps: this.gaps,
-      previousBtRor: this.previousBtRor,
-      previousEtRor: this.previousEtRor,
-      btRorTrend: this.btTrend.trend,
-      etRorTrend: this.etTrend.trend,
-      btRorTrendDuration: this.btTrend.duration,
-      etRorTrendDuration: this.etTrend.duration,
+      gaps: this.gaps.list,
+      ...this.ror.record(),
       tickCount: this.tickCount,
       connected: this.connected,
       manualEntry: this.manualEntry,
       manualEntryUsed: this.manualEntryUsed,
       saving: this.saving,
-      hadGap: this.hadGap,
+      hadGap: this.gaps.hadGap,
       wentOffline: this.wentOffline,
       clientUuid: this.clientUuid,
       lastAutoSaveAt: this.lastAutoSaveAt,
@@ -858,9 +663,4 @@ export class RoastSession {
       settings: this.settings,
     };
   }
-}
-
-function restoredTrend(trend: unknown, duration: unknown): TrendState {
-  const known = trend === 'rising' || trend === 'falling' || trend === 'stable';
-  return known ? { trend, duration: finiteOr(duration, 0) } : STABLE;
 }

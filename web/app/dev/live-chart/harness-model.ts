@@ -1,7 +1,7 @@
 // The harness's two sources of a chart view: a real session fed by the simulated roaster at a chosen time scale,
 // and a synthetic one-hour curve the benchmark appends to by hand.
 import { RoastEvents } from '../../../roasting/events/roast-events';
-import { pageSessionEffects } from '../../../roasting/session/effects';
+import { pageSessionEffects } from '../../roasting/page-session-effects';
 import { RoastSession } from '../../../roasting/session/roast-session';
 import { SimulationSource, simulatedProfile } from '../../../roasting/session/simulation';
 import { scaledSessionEffects } from '../../../roasting/session/time-scale';

@@ -9,10 +9,10 @@ import { pageRoastLog, type PageRoastLog } from '../../../roast-log/page-roast-l
 import type { MachineProfile, RoastLogPayload } from '../../../roast-log/payload';
 import { RoastSaveKept, sessionStore, type Notice, type SaveOutcome } from '../../../roast-log/save-roast';
 import { eventColor, EVENT_LABELS } from '../../../roasting/events/event-labels';
-import { pageSessionEffects } from '../../../roasting/session/effects';
-import { readSnapshot, SNAPSHOT_KEY, type SnapshotForm } from '../../../roasting/session/recovery-snapshot';
+import { pageSessionEffects } from '../../roasting/page-session-effects';
+import { readSnapshot, type SnapshotForm } from '../../../roasting/session/recovery-snapshot';
 import { RoastSession, type SourceHandle } from '../../../roasting/session/roast-session';
-import type { RoastEvent } from '../../../roasting/types';
+import { SNAPSHOT_KEY, type RoastEvent } from '../../../roasting/types';
 import { VirtualTime } from './virtual-time';
 
 export interface HarnessForm {

@@ -1,6 +1,6 @@
 // Drives the event bookkeeping the way the roast session does: readings while monitoring (with the pre-roast
 // history), charge alignment on request, a tick every 0.5 s while recording, pausing on Drop.
-import { MemoryStore } from './memory-store';
+import { FakeStorage } from '../../../frame/testing/fake-storage';
 import type { RoastSessionView } from '../../types';
 import type { ChargeDetection, HistoryEntry } from '../detection';
 import { RoastEvents } from '../roast-events';
@@ -36,7 +36,7 @@ export class SessionDriver {
   readonly events: RoastEvents;
 
   constructor(settings: Partial<PhaseSettings> = {}) {
-    const store = new MemoryStore();
+    const store = new FakeStorage();
     this.events = new RoastEvents(
       {
         now: () => this.now,

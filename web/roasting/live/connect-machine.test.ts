@@ -1,24 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
-import { createBridgeClient } from '../roaster/bridge-client';
-import { FakeBridgeSocket } from '../roaster/bridge-fake-socket';
-import { createConnectionDiagnostics, type DiagnosticRow } from '../roaster/connection-diagnostics';
-import type { HistoryEntry, LatestValues, PollConfig } from '../roaster/modbus-poller';
-import type { Reading } from '../roaster/reading';
-import type { WebSerialPort } from '../roaster/serial-ports';
-import { describePort, type DetectedPort } from '../roaster/usb-adapters';
-import { SimulationSource } from '../roasting/session/simulation';
-import { createHarness, reading, type Harness } from '../roasting/session/testing/session-harness';
-import {
-  connectMachine,
-  simulatedMachineOf,
-  type ConnectMachineDeps,
-  type ConnectResult,
-  type MachineLink,
-  type PhidgetSource,
-  type SerialManager,
-} from './connect-machine';
-import type { StoredMachine } from './machine-record';
+import type { StoredMachine } from '../../machines/machine-record';
+import { createBridgeClient } from '../../roaster/bridge-client';
+import { FakeBridgeSocket } from '../../roaster/bridge-fake-socket';
+import { createConnectionDiagnostics, type DiagnosticRow } from '../../roaster/connection-diagnostics';
+import type { ConnectResult, MachineLink } from '../../roaster/links/machine-link';
+import type { PhidgetSource } from '../../roaster/links/phidget';
+import type { SerialManager } from '../../roaster/links/serial';
+import type { HistoryEntry, LatestValues, PollConfig } from '../../roaster/modbus-poller';
+import type { Reading } from '../../roaster/reading';
+import type { WebSerialPort } from '../../roaster/serial-ports';
+import { describePort, type DetectedPort } from '../../roaster/usb-adapters';
+import { SimulationSource } from '../session/simulation';
+import { createHarness, reading, type Harness } from '../session/testing/session-harness';
+import { createMachineConnector, type ConnectMachineDeps, type MachineConnector } from './connect-machine';
+import { simulatedMachine } from './simulation-link';
 
 // ---- narrow fakes ----
 
@@ -174,6 +170,7 @@ let simulations: string[];
 let granted: DetectedPort<unknown>[];
 let desktop: boolean;
 let open: MachineLink[];
+let connectMachine: MachineConnector;
 
 function deps(overrides: Partial<ConnectMachineDeps> = {}): ConnectMachineDeps {
   return {
@@ -189,7 +186,7 @@ function deps(overrides: Partial<ConnectMachineDeps> = {}): ConnectMachineDeps {
     bridge: () => bridge.client,
     phidget: async () => phidget,
     simulation: (session, row) => {
-      const source = new SimulationSource(session, h.effects, { machine: simulatedMachineOf(row) });
+      const source = new SimulationSource(session, h.effects, { machine: simulatedMachine(row) });
       return {
         start: () => (simulations.push('start'), source.start()),
         stop: () => (simulations.push('stop'), source.stop()),
@@ -229,6 +226,7 @@ beforeEach(() => {
   granted = [];
   desktop = true;
   open = [];
+  connectMachine = createMachineConnector(() => deps());
 });
 
 afterEach(async () => {

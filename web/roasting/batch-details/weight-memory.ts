@@ -1,7 +1,7 @@
 // The last charge weight per machine and per machine + product, so the next roast of the same coffee starts
 // with the weight used before.
-import type { KeyValueStore } from '../frame/storage';
-import { normalizeProductName } from '../roasting/crema-delta/product-name';
+import type { KeyValueStore } from '../../frame/storage';
+import { normalizeProductName } from '../crema-delta/product-name';
 
 export const WEIGHT_MEMORY_KEY = 'cl:lastInput:v1';
 export const WEIGHT_MEMORY_LIMIT = 60;

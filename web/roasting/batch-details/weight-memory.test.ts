@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { FakeStorage } from './testing/fake-storage';
+import { FakeStorage } from '../../frame/testing/fake-storage';
 import { readWeightMemory, rememberWeight, WEIGHT_MEMORY_KEY, WEIGHT_MEMORY_LIMIT, weightMemoryKeys } from './weight-memory';
 
 describe('weight memory', () => {

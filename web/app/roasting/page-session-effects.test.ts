@@ -5,9 +5,9 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { getSimpleSerial } from '../../roaster/page-serial';
 import { ManualTime } from '../../roaster/testing/manual-time';
-import { pageSessionEffects } from './effects';
-import { RoastSession, type SessionNotice } from './roast-session';
-import { MemoryStore } from './testing/session-harness';
+import { RoastSession, type SessionNotice } from '../../roasting/session/roast-session';
+import { MemoryStore } from '../../roasting/session/testing/session-harness';
+import { pageSessionEffects } from './page-session-effects';
 
 const PORT = { portName: '/dev/ttyUSB0', baudRate: 9600 };
 

@@ -1,5 +1,5 @@
 // Local storage as the guarded helpers present it: a write that does not fit is dropped without a word.
-import type { KeyValueStore } from '../../frame/storage';
+import type { KeyValueStore } from '../storage';
 
 export class FakeStorage implements KeyValueStore {
   readonly items = new Map<string, string>();
