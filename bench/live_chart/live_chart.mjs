@@ -32,6 +32,7 @@ function buildSite(outDir) {
     env: {
       ...process.env,
       NODE_ENV: 'production',
+      CREMA_EDITION: 'test',
       CREMA_SITE_DIR: outDir,
       VITE_CREMA_URL: '',
       VITE_WEB_URL: '',
