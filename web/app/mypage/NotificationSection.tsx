@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { parseThreshold, thresholdProblem } from '../../frame/account-rules';
+import { DEFAULT_THRESHOLD_KG, parseThreshold, thresholdProblem } from '../../frame/account-rules';
 import { createClient } from '../../frame/cloud';
 import { Field, Switch } from '../../frame/FormParts';
 import { useT } from '../../frame/i18n';
@@ -11,18 +11,23 @@ const SUCCESS_SHOWN_MS = 3000;
 export function NotificationSection({ userId }: { userId: string }) {
   const t = useT();
   const [enabled, setEnabled] = useState(true);
-  const [threshold, setThreshold] = useState('5');
+  const [threshold, setThreshold] = useState('');
+  // Until the stored settings arrive the form stays locked, so a late answer cannot overwrite what was typed.
+  const [loaded, setLoaded] = useState(false);
   const [status, setStatus] = useState<StatusMessage | null>(null);
   const [busy, setBusy] = useState(false);
   const hideTimer = useRef<number | undefined>(undefined);
 
   useEffect(() => {
     let live = true;
-    void getUserSettingsWithDefaults(createClient(), userId).then((settings) => {
-      if (!live) return;
-      setEnabled(settings.notificationEnabled);
-      setThreshold(String(settings.lowStockThresholdKg));
-    });
+    getUserSettingsWithDefaults(createClient(), userId)
+      .then((settings) => {
+        if (!live) return;
+        setEnabled(settings.notificationEnabled);
+        setThreshold(String(settings.lowStockThresholdKg));
+      })
+      .catch(() => live && setThreshold(String(DEFAULT_THRESHOLD_KG)))
+      .finally(() => live && setLoaded(true));
     return () => {
       live = false;
       window.clearTimeout(hideTimer.current);
@@ -52,14 +57,16 @@ export function NotificationSection({ userId }: { userId: string }) {
   return (
     <section className="card" aria-labelledby="notifications-title">
       <h2 id="notifications-title">{t('mypage.notifications.title')}</h2>
-      <form onSubmit={save} className="stack-form">
-        <Switch name="notificationEnabled" label={t('mypage.notifications.enabled')} checked={enabled} onChange={setEnabled} />
-        <Field label={t('mypage.notifications.threshold')} hint={t('mypage.notifications.thresholdHint')}>
-          <input name="threshold" inputMode="decimal" value={threshold} onChange={(e) => setThreshold(e.target.value)} />
-        </Field>
-        <button type="submit" className="button" disabled={busy}>
-          {busy ? t('common.saving') : t('mypage.notifications.save')}
-        </button>
+      <form onSubmit={save}>
+        <fieldset className="stack-form plain-fieldset" disabled={!loaded}>
+          <Switch name="notificationEnabled" label={t('mypage.notifications.enabled')} checked={enabled} onChange={setEnabled} />
+          <Field label={t('mypage.notifications.threshold')} hint={t('mypage.notifications.thresholdHint')}>
+            <input name="threshold" inputMode="decimal" value={threshold} onChange={(e) => setThreshold(e.target.value)} />
+          </Field>
+          <button type="submit" className="button" disabled={busy}>
+            {busy ? t('common.saving') : t('mypage.notifications.save')}
+          </button>
+        </fieldset>
       </form>
       <Status message={status} />
     </section>
