@@ -9,6 +9,12 @@ describe('readAmount', () => {
     [' 1.2345 ', 'kg', { ok: true, grams: 1234.5 }],
     ['10', 'oz', { ok: true, grams: 283.5 }],
     ['0', 'g', { ok: true, grams: 0 }],
+    // Thousands separators as people type them; anything else is refused, never read as another number.
+    ['1,500', 'g', { ok: true, grams: 1500 }],
+    [' 2,000.5 ', 'g', { ok: true, grams: 2000.5 }],
+    ['1,50', 'g', { ok: false, key: 'toast.amountInvalidNumber', field: 'input' }],
+    ['1.2.3', 'g', { ok: false, key: 'toast.amountInvalidNumber', field: 'input' }],
+    ['-', 'g', { ok: false, key: 'toast.amountInvalidNumber', field: 'input' }],
     ['12kg', 'g', { ok: false, key: 'toast.amountInvalidNumber', field: 'input' }],
     ['abc', 'g', { ok: false, key: 'toast.amountInvalidNumber', field: 'input' }],
     ['Infinity', 'g', { ok: false, key: 'toast.amountInvalidNumber', field: 'input' }],

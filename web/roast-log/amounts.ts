@@ -1,5 +1,6 @@
 // The charge and drop weights as typed in the display unit: checked, then turned into grams with two decimals.
 import { round2 } from '../inventory/quantities';
+import { readTypedNumber } from '../frame/typed-number';
 import { unitToGrams, type WeightUnit } from '../frame/weight';
 
 export const MAX_AMOUNT_GRAMS = 100_000_000;
@@ -11,10 +12,10 @@ export type AmountCheck =
   | { ok: false; key: 'toast.amountInvalidNumber' | 'toast.amountNegative' | 'toast.amountTooLarge'; field: AmountField };
 
 export function readAmount(typed: string | number | null | undefined, unit: WeightUnit, field: AmountField): AmountCheck {
-  const textForm = typed === null || typed === undefined ? '' : String(typed).trim();
-  if (textForm === '') return { ok: true, grams: null };
-  const value = Number(textForm);
-  if (!Number.isFinite(value)) return { ok: false, key: 'toast.amountInvalidNumber', field };
+  const read = readTypedNumber(typed === null || typed === undefined ? '' : String(typed));
+  if (read.kind === 'empty') return { ok: true, grams: null };
+  if (read.kind === 'invalid') return { ok: false, key: 'toast.amountInvalidNumber', field };
+  const { value } = read;
   if (value < 0) return { ok: false, key: 'toast.amountNegative', field };
   const grams = unitToGrams(value, unit);
   if (grams >= MAX_AMOUNT_GRAMS) return { ok: false, key: 'toast.amountTooLarge', field };

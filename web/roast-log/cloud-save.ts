@@ -8,7 +8,8 @@ import type { RoastLogPayload } from './payload';
 import type { Translate } from './translate';
 
 export type CloudSaveResult =
-  | { ok: true; logId: string | null; stockWarning: boolean }
+  // `lotShort`: the roast is stored but its lot held less than the charge, so the lot was left as it was.
+  | { ok: true; logId: string | null; stockWarning: boolean; lotShort?: boolean }
   | { ok: false; insufficientStock: boolean; message: string };
 
 export interface CloudSaveOptions {
@@ -22,6 +23,7 @@ interface ProcedureAnswer {
   log_id?: string | null;
   error?: string | null;
   error_code?: string | null;
+  warning?: string | null;
 }
 
 export async function saveRoastLog(client: SupabaseClient, payload: RoastLogPayload, options: CloudSaveOptions): Promise<CloudSaveResult> {
@@ -42,7 +44,7 @@ export async function saveRoastLog(client: SupabaseClient, payload: RoastLogPayl
       message: answer.error || options.t('transaction.saveError'),
     };
   }
-  return { ok: true, logId: answer.log_id ?? null, stockWarning: false };
+  return { ok: true, logId: answer.log_id ?? null, stockWarning: false, lotShort: answer.warning === 'LOT_INSUFFICIENT' };
 }
 
 async function insufficientStock(client: SupabaseClient, payload: RoastLogPayload, t: Translate): Promise<string | null> {

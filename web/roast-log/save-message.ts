@@ -5,6 +5,8 @@ import type { Translate } from './translate';
 export interface SaveNotes {
   autoRegisteredBean: boolean;
   stockWarning: boolean;
+  // The lot held less than the charge: the roast is saved, the lot was not drawn.
+  lotShort?: boolean;
   networkLost: boolean;
   gapCount: number;
   gapSeconds: number;
@@ -24,6 +26,7 @@ export function noteItems(t: Translate, notes: SaveNotes): string[] {
   const items: string[] = [];
   if (notes.autoRegisteredBean) items.push(t('saveMessage.autoRegisteredBean'));
   if (notes.stockWarning) items.push(t('saveMessage.stockUpdateWarning'));
+  if (notes.lotShort) items.push(t('saveMessage.lotInsufficient'));
   if (notes.networkLost) items.push(t('saveMessage.networkLostWarning'));
   if (notes.gapCount > 0) items.push(connectionLost(t, notes.gapCount, notes.gapSeconds));
   return items;

@@ -100,7 +100,7 @@ describe('saving a finished roast online', () => {
   it.each([
     ['a drop above the charge, not confirmed', {}, { outputAmount: '1001' }, null],
     ['no signed-in user', { userId: null }, {}, { level: 'warning', text: '로그인이 필요합니다.' }],
-    ['a charge that is no number', {}, { inputAmount: '1,000' }, { level: 'error', text: '투입량에 올바른 숫자를 입력해주세요.' }],
+    ['a charge that is no number', {}, { inputAmount: '1,00' }, { level: 'error', text: '투입량에 올바른 숫자를 입력해주세요.' }],
     ['a negative drop', {}, { outputAmount: '-1' }, { level: 'error', text: '배출량은(는) 0 이상이어야 합니다.' }],
     ['a charge of 100,000 kg', {}, { inputAmount: '100000', unit: 'kg' as const }, { level: 'error', text: '투입량 값이 너무 큽니다.' }],
     ['a lot that no longer exists', {}, { lotId: 'lot-gone' }, { level: 'error', text: t('toast.greenBeanLotNotFound') }],
@@ -131,6 +131,16 @@ describe('saving a finished roast online', () => {
     expect(h.storage.getItem(OFFLINE_QUEUE_KEY)).toBeNull();
   });
 
+  it('saves a roast whose lot held too little and says the lot was not drawn', async () => {
+    const h = harness({ procedure: () => ({ data: { success: true, log_id: 'log-1', lot: 'insufficient', warning: 'LOT_INSUFFICIENT' }, error: null }) });
+    const outcome = await h.saver.save(request({ lotId: null, logName: 'Kenya' }));
+    expect(outcome).toMatchObject({ kind: 'saved', logId: 'log-1' });
+    expect(outcome.kind === 'saved' && outcome.notice).toEqual({
+      level: 'warning',
+      text: `"Kenya" 로스팅 로그가 저장되었습니다! (생두 원가 약 9,000원)\n\n참고:\n${t('saveMessage.lotInsufficient')}`,
+    });
+  });
+
   describe('after a failed save', () => {
     const failing = () => ({ data: null, error: { message: 'upstream timeout', code: '57014' } });
 
@@ -147,6 +157,18 @@ describe('saving a finished roast online', () => {
       expect(outcome).toMatchObject({ kind: 'queued', notice: { text: t('toast.savedLocalFallback', { name: 'Kenya' }) } });
       expect(readQueue(h.storage).map((entry) => entry.client_uuid)).toEqual(['roast-uuid']);
       expect(h.backups).toEqual([]);
+    });
+
+    it('hands back the bean and coffee registered for a typed name, so the retry registers nothing more', async () => {
+      let attempts = 0;
+      const h = harness({ procedure: () => (++attempts === 1 ? failing() : saved()), confirm: true, rows: {} });
+      const typed = { beanTyped: true, beanName: 'Yirgacheffe', coffeeId: null };
+      const first = await h.saver.save(request(typed));
+      expect(first).toEqual({ kind: 'kept', notice: null, registered: { beanId: 'beans-1', coffeeId: 'coffees-1' } });
+      const retried = await h.saver.save(request({ ...typed, beanId: 'beans-1', coffeeId: 'coffees-1' }));
+      expect(retried.kind).toBe('saved');
+      expect([h.cloud.inserted.beans?.length, h.cloud.inserted.coffees?.length]).toEqual([1, 1]);
+      expect(h.cloud.calls.map((c) => c.args.p_coffee_id)).toEqual(['coffees-1', 'coffees-1']);
     });
 
     it('says so when the device has no room to queue it', async () => {

@@ -54,8 +54,9 @@ export interface Notice {
 export type SaveOutcome =
   // Another save is running.
   | { kind: 'ignored' }
-  // The roast stays on screen; `clearSelection` names the picked bean and coffee that no longer exist.
-  | { kind: 'kept'; notice: Notice | null; clearSelection?: boolean }
+  // The roast stays on screen; `clearSelection` names the picked bean and coffee that no longer exist;
+  // `registered` the bean and coffee this attempt registered for a typed name, for the form to keep for the next.
+  | { kind: 'kept'; notice: Notice | null; clearSelection?: boolean; registered?: RegisteredIds }
   // Queued on the device; the roast is done, with no log id.
   | { kind: 'queued'; notice: Notice; payload: RoastLogPayload }
   | {
@@ -81,6 +82,18 @@ interface Selection {
   registeredCoffee: boolean;
 }
 
+export interface RegisteredIds {
+  beanId: string | null;
+  coffeeId: string | null;
+}
+
+// A save stopped after registering a typed bean hands the new ids back, so the retry does not register another.
+function keptWith(outcome: SaveOutcome, form: RoastSaveForm, selection: Selection): SaveOutcome {
+  if (outcome.kind !== 'kept') return outcome;
+  if (selection.beanId === form.beanId && selection.coffeeId === form.coffeeId) return outcome;
+  return { ...outcome, registered: { beanId: selection.beanId, coffeeId: selection.coffeeId } };
+}
+
 export function createRoastSaver(deps: RoastSaveDeps) {
   const { t } = deps;
   let saving = false;
@@ -97,6 +110,7 @@ export function createRoastSaver(deps: RoastSaveDeps) {
 
   async function run(request: SaveRequest): Promise<SaveOutcome> {
     let payload: RoastLogPayload | null = null;
+    let selection: Selection | null = null;
     try {
       const { form } = request;
       const input = readAmount(form.inputAmount, form.unit, 'input');
@@ -116,7 +130,7 @@ export function createRoastSaver(deps: RoastSaveDeps) {
         const missing = await missingSelection(form);
         if (missing) return missing;
       }
-      const selection: Selection = online
+      selection = online
         ? await registerTypedBean(form, userId, inputGrams)
         : { beanId: form.beanId, coffeeId: form.coffeeId, registeredCoffee: false };
       const now = deps.now();
@@ -143,15 +157,17 @@ export function createRoastSaver(deps: RoastSaveDeps) {
 
       const saved = await saveRoastLog(deps.client, payload, { t, wait: deps.wait, random: deps.random });
       if (!saved.ok) {
-        if (saved.insufficientStock) return kept('error', t('toast.insufficientStockBlock'));
-        if (await deps.confirm(t('confirm.saveRetry', { error: saved.message }))) return kept(null);
-        return queue(payload, now, 'toast.savedLocalFallback', 'toast.saveFailedLocalFull');
+        if (saved.insufficientStock) return keptWith(kept('error', t('toast.insufficientStockBlock')), form, selection);
+        if (await deps.confirm(t('confirm.saveRetry', { error: saved.message }))) return keptWith(kept(null), form, selection);
+        const queued = queue(payload, now, 'toast.savedLocalFallback', 'toast.saveFailedLocalFull');
+        return keptWith(queued, form, selection);
       }
-      return await finish(request, payload, now, saved.logId, saved.stockWarning, selection);
+      return await finish(request, payload, now, saved, selection);
     } catch (error) {
       deps.log?.(`[roast-log] save failed: ${(error as Error).message}`);
       if (payload) return queue(payload, deps.now(), 'toast.savedLocalFallback', 'toast.saveFailedLocalFull');
-      return kept('error', t('toast.saveUnexpectedError'));
+      const unexpected = kept('error', t('toast.saveUnexpectedError'));
+      return selection ? keptWith(unexpected, request.form, selection) : unexpected;
     }
   }
 
@@ -223,10 +239,10 @@ export function createRoastSaver(deps: RoastSaveDeps) {
     request: SaveRequest,
     payload: RoastLogPayload,
     now: Date,
-    logId: string | null,
-    stockWarning: boolean,
+    saved: { logId: string | null; stockWarning: boolean; lotShort?: boolean },
     selection: Selection,
   ): Promise<SaveOutcome> {
+    const { logId } = saved;
     rememberCharge(payload, now);
     deps.storage.removeItem(SNAPSHOT_KEY);
     await deps.backup(logId, payload);
@@ -235,14 +251,16 @@ export function createRoastSaver(deps: RoastSaveDeps) {
     const cost = greenCost(payload.input_amount, request.pricing);
     const text = successMessage(t, payload.log_name, cost, {
       autoRegisteredBean: selection.registeredCoffee,
-      stockWarning,
+      stockWarning: saved.stockWarning,
+      lotShort: saved.lotShort === true,
       networkLost: request.roast.wentOffline,
       gapCount: request.roast.gapCount,
       gapSeconds: request.roast.gapSeconds,
     });
     return {
       kind: 'saved',
-      notice: { level: 'success', text },
+      // A lot left undrawn is for the user to settle, so the message stays until read.
+      notice: { level: saved.lotShort ? 'warning' : 'success', text },
       logId,
       payload,
       greenCost: cost,

@@ -23,7 +23,9 @@ export function ChartArea(props: ChartSlotProps) {
   const airUnit = ranges.airflow.unit;
   const drumUnit = ranges.drumSpeed.unit;
 
-  const { extend } = graph;
+  const { extend, reload } = graph;
+  // Back at idle the next roast starts from the kept axes, not the ones the last roast widened.
+  useEffect(() => live.session.addListener({ onCommand: (command) => command === 'reset' && reload() }), [live, reload]);
   const watching = state.roasting || state.monitoring || state.connected;
   useEffect(() => {
     if (watching) extend(state);

@@ -15,7 +15,7 @@ import { controlRanges } from '../../roasting/live/controls';
 import type { LiveRoast } from '../../roasting/live/live-roast';
 import { useRoastSession } from '../../roasting/session/use-roast-session';
 import { cloudGraphSettings } from '../../roasting/chart/use-graph-settings';
-import { BatchTab, EventsTab, EMPTY_BATCH_FORM, useBatchLists } from '../../roasting/batch-details';
+import { BatchTab, EventsTab, useBatchLists } from '../../roasting/batch-details';
 import { QuickAddDialog } from '../../machines/dialogs/QuickAddDialog';
 import { ChartCard, QueueNotices } from './ChartCard';
 import { ChartMenu } from './ChartMenu';
@@ -105,10 +105,7 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
     setForm: screen.setBatchForm,
     lists,
     unit,
-    onSaved: () => {
-      screen.setBatchForm(EMPTY_BATCH_FORM);
-      queue.refresh();
-    },
+    onSaved: () => queue.refresh(),
   });
 
   const selectMachine = async (row: MachineRow | null) => {

@@ -99,17 +99,17 @@ export function useLiveScreen(userId: string): LiveScreenWiring {
       effects,
       connect: (row, target, hooks) => connectMachine(row, target, hooks),
       dataArrived: (bt, et) => getConnectDiagnostics().noteDataReceived(bt, et),
-      resetConnectAttempts: () => {
-        const diagnostics = getConnectDiagnostics();
-        diagnostics.resetConnectAttempts();
-        diagnostics.disarmSilenceWatch();
-      },
+      resetConnectAttempts: () => getConnectDiagnostics().resetConnectAttempts(),
+      disarmSilenceWatch: () => getConnectDiagnostics().disarmSilenceWatch(),
       notify: (notice) => notifyRef.current(notice),
       batchForm: () => ({ ...snapshotFields(formRef.current), bbpTargetTemp: null }),
     });
+    // Saved, discarded or aborted alike, the next roast starts with an empty form (and its charge auto-fill free).
+    const stopFormReset = created.session.addListener({ onCommand: (command) => command === 'reset' && setBatchForm(EMPTY_BATCH_FORM) });
     setRecovery(created.session.openScreen());
     setLive(created);
     return () => {
+      stopFormReset();
       created.dispose();
       wakeLock.dispose();
     };

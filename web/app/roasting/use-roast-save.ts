@@ -84,8 +84,11 @@ export function useRoastSave(deps: {
           return;
         }
         show(error.outcome.notice);
-        if (error.outcome.clearSelection) {
+        const { clearSelection, registered } = error.outcome;
+        if (clearSelection) {
           setForm((f) => ({ ...f, selectedCoffeeId: null, selectedBeanId: null, selectedLotId: null }));
+        } else if (registered) {
+          setForm((f) => ({ ...f, selectedBeanId: registered.beanId, selectedCoffeeId: registered.coffeeId }));
         }
         return;
       }

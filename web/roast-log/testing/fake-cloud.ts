@@ -7,6 +7,8 @@ export type Answer = { data: unknown; error: { message: string; code?: string } 
 export interface FakeCloud {
   client: SupabaseClient;
   calls: { name: string; args: Record<string, unknown> }[];
+  // Rows inserted, by table; each gets the id "<table>-<n>" and can be looked up afterwards.
+  inserted: Record<string, Record<string, unknown>[]>;
 }
 
 // `rows` lists the ids each table holds; `procedure` answers every rpc call.
@@ -15,7 +17,19 @@ export function fakeCloud(
   rows: Record<string, string[]> = {},
 ): FakeCloud {
   const calls: FakeCloud['calls'] = [];
+  const inserted: FakeCloud['inserted'] = {};
   const lookUp = (table: string) => ({
+    insert: (row: Record<string, unknown>) => ({
+      select: () => ({
+        single: async (): Promise<Answer> => {
+          const list = (inserted[table] ??= []);
+          list.push(row);
+          const id = `${table}-${list.length}`;
+          (rows[table] ??= []).push(id);
+          return { data: { id }, error: null };
+        },
+      }),
+    }),
     select: () => ({
       eq: (_column: string, id: string) => ({
         maybeSingle: async (): Promise<Answer> => ({ data: rows[table]?.includes(id) ? { id } : null, error: null }),
@@ -29,5 +43,5 @@ export function fakeCloud(
     },
     from: lookUp,
   };
-  return { client: client as unknown as SupabaseClient, calls };
+  return { client: client as unknown as SupabaseClient, calls, inserted };
 }

@@ -155,6 +155,17 @@ function parseStored(text: string | null): GraphSettings | null {
   }
 }
 
+// The settings as last kept on this device, or the defaults: what a new roast starts from.
+export function storedGraphSettings(local: KeyValueStore): GraphSettings {
+  let stored: GraphSettings | null = null;
+  try {
+    stored = parseStored(local.getItem(GRAPH_SETTINGS_KEY));
+  } catch {
+    stored = null;
+  }
+  return stored ?? { ...DEFAULT_GRAPH_SETTINGS };
+}
+
 export interface GraphSettingsCloud {
   load(): Promise<Record<string, unknown> | null>;
   save(settings: GraphSettings): Promise<boolean>;

@@ -11,6 +11,7 @@ import {
   DEFAULT_GRAPH_SETTINGS,
   editGraphSetting,
   loadGraphSettings,
+  storedGraphSettings,
   storeGraphSettings,
   type GraphSettingKey,
   type GraphSettings,
@@ -30,6 +31,8 @@ export interface GraphSettingsState {
   // Auto-extension for the current view; the caller calls it while recording, monitoring or connected.
   extend: (view: RoastSessionView) => void;
   save: () => Promise<boolean>;
+  // Back to the kept settings, dropping what auto-extension widened (a new roast starts from them).
+  reload: () => void;
 }
 
 export function useGraphSettings(cloud: GraphSettingsCloud | null, local: KeyValueStore = guardedLocalStorage): GraphSettingsState {
@@ -53,5 +56,6 @@ export function useGraphSettings(cloud: GraphSettingsCloud | null, local: KeyVal
     setSettings((s) => extendAxes(s, reading));
   }, []);
   const save = useCallback(() => storeGraphSettings(stores, settings), [stores, settings]);
-  return { settings, edit, extend, save };
+  const reload = useCallback(() => setSettings(storedGraphSettings(local)), [local]);
+  return { settings, edit, extend, save, reload };
 }

@@ -76,6 +76,13 @@ describe('cremaDelta indicator', () => {
     expect(live.length).toBeGreaterThanOrEqual(39);
     expect(new Set(live.map((p) => p.x)).size).toBe(live.length);
 
+    // The next batch of the visit: its Δ line starts empty, not with the first batch's points.
+    view = { ...view, elapsedSeconds: 0 };
+    indicator.onCommand('charge', view);
+    expect(indicator.getSnapshot().live).toEqual([]);
+    await feed(3);
+    expect(indicator.getSnapshot().live[0].x).toBeLessThanOrEqual(1);
+
     indicator.stop();
     const before = indicator.getSnapshot();
     await time.advance(5000);

@@ -97,8 +97,11 @@ export class CremaDeltaIndicator implements RoastSessionListener {
   onCommand(command: 'prepare' | 'start' | 'charge' | 'drop' | 'reset', view: RoastSessionView): void {
     this.view = view;
     if (command !== 'charge') return;
+    // A second batch of the visit starts its Δ line and First Crack window from nothing.
     this.engine.reset();
     this.departure.reset();
+    this.live.clear();
+    this.publish({ live: this.live.list(), band: null, notice: null, firstCrackEstimate: null });
   }
 
   start(): void {

@@ -159,9 +159,14 @@ describe('LiveRoast connecting a roaster', () => {
       { key: 'toast.bridgeNotRunning', kind: 'error' },
       { key: 'toast.connectError', kind: 'error', errorName: 'TypeError' },
     ]);
-    // Another profile starts counting afresh.
+    // Another profile starts counting afresh, and so does Start.
     await live.selectMachine(machine('c', 'custom'));
     expect(live.getSnapshot()).toMatchObject({ failedAttempts: 0, trouble: null });
+    await live.connect();
+    expect(live.getSnapshot().failedAttempts).toBe(1);
+    live.session.startManualEntry();
+    live.session.start();
+    expect(live.getSnapshot().failedAttempts).toBe(0);
     live.dispose();
   });
 

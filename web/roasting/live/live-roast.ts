@@ -50,9 +50,11 @@ export interface LiveRoastDeps {
   loader?: RoastLogLoader;
   phaseStore?: KeyValueStore;
   settings?: Partial<SessionSettings>;
-  // The connection diagnostics: told of every reading (the silence watch); attempts and watch reset with the profile.
+  // The connection diagnostics: told of every reading (the silence watch); the attempt count restarts with a
+  // profile and with Start, the watch with a profile.
   dataArrived?: (bt: number, et: number) => void;
   resetConnectAttempts?: () => void;
+  disarmSilenceWatch?: () => void;
 }
 
 export interface LinkSnapshot {
@@ -112,7 +114,12 @@ export class LiveRoast {
     this.unlisten.push(this.session.addListener(this.events), this.session.addListener(this.crema));
     // The timeline belongs to the curve: a new roast starts without one.
     this.unlisten.push(
-      this.session.addListener({ onCommand: (command) => command !== 'drop' && this.set({ airflow: [] }) }),
+      this.session.addListener({
+        onCommand: (command) => {
+          if (command !== 'drop') this.set({ airflow: [] });
+          if (command === 'start') this.restartAttemptCount();
+        },
+      }),
     );
     this.crema.start();
   }
@@ -152,8 +159,9 @@ export class LiveRoast {
     if (plan.kind !== 'switch') return plan;
     if (plan.disconnectFirst) await this.disconnect();
     this.session.setExtraChannels((row?.extra_channels ?? []).map((c) => ({ key: c.key, label: c.label, unit: c.unit })));
-    this.deps.resetConnectAttempts?.();
-    this.set({ machine: row, failedAttempts: 0, trouble: null });
+    this.deps.disarmSilenceWatch?.();
+    this.restartAttemptCount();
+    this.set({ machine: row });
     if (plan.startSimulation) await this.simulate();
     return plan;
   }
@@ -164,6 +172,11 @@ export class LiveRoast {
     const onSilence = () => this.set({ trouble: 'no_data' });
     const hooks = options.port ? { onSilence, preferredPort: options.port } : { onSilence };
     await this.attempt(() => this.deps.connect(row, { session: this.session, screen: 'live' }, hooks));
+  }
+
+  private restartAttemptCount(): void {
+    this.deps.resetConnectAttempts?.();
+    this.set({ failedAttempts: 0, trouble: null });
   }
 
   dismissTrouble(): void {

@@ -103,6 +103,21 @@ describe('rate of rise on the tick', () => {
     h.engine.dispose();
   });
 
+  it('a stale look-back restarts the rate smoothing only: the temperature smoothing runs on across a gap', async () => {
+    const h = createHarness({ settings: { rorInterval: 10, tempSmoothing: true, tempSmoothingWindow: 3 } });
+    let source = await charged(h, 150);
+    await h.time.advance(20_000);
+    source.detach();
+    await h.time.advance(40_000);
+    const frozen = h.engine.getSnapshot().curve.length;
+    source = h.engine.attach('phidget');
+    source.push(reading(153, 200));
+    await h.time.advance(1500);
+    // The window still holds the gap's 150s, so the step to 153 comes in over three ticks.
+    expect(h.engine.getSnapshot().curve.slice(frozen).map((s) => s.bt)).toEqual([151, 152, 153]);
+    h.engine.dispose();
+  });
+
   it('stays finite and held during the first look-back of a curve with no history', async () => {
     const h = createHarness();
     const source = h.engine.attach('phidget');

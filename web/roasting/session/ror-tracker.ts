@@ -54,7 +54,7 @@ export class RorTracker {
   }
 
   // At roast time `r`: the rate against the curve point `rorInterval` seconds back. A point far older than that
-  // (a gap) restarts the smoothing and keeps the last rate.
+  // (a gap) restarts the rate smoothing and keeps the last rate; the temperature smoothing is not about rates.
   lookBack(curve: readonly RoastSample[], r: number, bt: number, et: number, settings: SessionSettings): void {
     const { rorInterval } = settings;
     const index = lastAtOrBefore(curve.length, (i) => curve[i].time, r - rorInterval);
@@ -64,7 +64,7 @@ export class RorTracker {
       const past = curve[index];
       const d = r - past.time;
       if (d > 2.5 * rorInterval) {
-        this.clearSmoothing();
+        this.clearRorSmoothing();
       } else if (d > 0) {
         btRor = ratePerMinute(bt, past.bt, d);
         etRor = ratePerMinute(et, past.et, d);
@@ -99,9 +99,13 @@ export class RorTracker {
     this.et = this.previousEt = etRor;
   }
 
-  clearSmoothing(): void {
+  private clearRorSmoothing(): void {
     this.btRorWindow.clear();
     this.etRorWindow.clear();
+  }
+
+  clearSmoothing(): void {
+    this.clearRorSmoothing();
     this.btWindow.clear();
     this.etWindow.clear();
   }
