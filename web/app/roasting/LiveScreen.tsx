@@ -223,6 +223,7 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
               machineName={link.machine?.name}
               events={marks.events}
               idle={!running}
+              roastOpen={running || state.ending || state.charged}
               signedIn
               saving={state.saving}
               onSave={saveNow}

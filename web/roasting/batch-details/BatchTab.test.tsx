@@ -119,6 +119,23 @@ describe('BatchTab', () => {
     renderOnScreen(<Harness lists={{ loaded: true, coffees: [], lots: [], history: [] }} />);
     expect(beanSelect().options[0].text).toBe(ko('info.noGreenBeans'));
     expect(screen.getByText(ko('info.registerBeanCta')).getAttribute('href')).toBe('/ko/roasting?tab=beans');
+    expect(screen.getByText(ko('info.registerBeanCta')).getAttribute('target')).toBeNull();
     expect(lotSelect()).toBeNull();
+  });
+
+  it('opens the register link beside the screen while a roast is open, so the roast stays', () => {
+    renderOnScreen(<Harness roastOpen idle={false} lists={{ loaded: true, coffees: [], lots: [], history: [] }} />);
+    const link = screen.getByText(ko('info.registerBeanCta'));
+    expect([link.getAttribute('target'), link.getAttribute('rel')]).toEqual(['_blank', 'noopener']);
+  });
+
+  it('says at the field why a weight is refused, and takes grouped thousands', () => {
+    renderOnScreen(<Harness />);
+    fireEvent.change(chargeField(), { target: { value: '1,000' } });
+    fireEvent.change(document.getElementById('batch-output')!, { target: { value: '1,200' } });
+    expect(screen.getByRole('alert').textContent).toBe(ko('info.outputAboveInput'));
+    expect(screen.getByText('+20.0%', { exact: false })).toBeTruthy();
+    fireEvent.change(chargeField(), { target: { value: '1.0.0' } });
+    expect(screen.getByRole('alert').textContent).toBe(ko('toast.amountInvalidNumber', { label: ko('amountLabel.input') }));
   });
 });

@@ -27,6 +27,7 @@ import {
   typeOutputAmount,
   type BatchForm,
 } from './batch-form';
+import { amountErrors, type AmountError } from './amount-errors';
 import { costBox, inputAmountMissing, productHistory, weightLossText, type CostBox } from './batch-figures';
 import { coffeeIdFromQuery, type CoffeeEntry, type LotEntry } from './batch-lists';
 import { fillCharge } from './charge-fill';
@@ -45,6 +46,8 @@ export interface BatchTabProps {
   events: readonly RoastEvent[];
   // Not recording and not monitoring: the save button shows.
   idle: boolean;
+  // A roast is recording or waiting to be saved: links leaving the screen open in a new window.
+  roastOpen?: boolean;
   signedIn: boolean;
   saving?: boolean;
   onSave: () => void;
@@ -128,7 +131,17 @@ function useAutomaticChoices(props: BatchTabProps, track: Track) {
   }, [machine, product, unit, form.inputUserSet, form.autoFillSource, form.inputAmount === '']);
 }
 
-function GreenBeanField({ form, onChange, lists, coffee, info }: BatchTabProps & { coffee: CoffeeEntry | undefined; info: Info }) {
+// A link off the live screen; while a roast is open it opens beside it, so a click never leaves the roast behind.
+function LeavingLink({ to, roastOpen, children }: { to: string; roastOpen?: boolean; children: string }) {
+  if (!roastOpen) return <LocaleLink to={to}>{children}</LocaleLink>;
+  return (
+    <LocaleLink to={to} target="_blank" rel="noopener">
+      {children}
+    </LocaleLink>
+  );
+}
+
+function GreenBeanField({ form, onChange, lists, coffee, info, roastOpen }: BatchTabProps & { coffee: CoffeeEntry | undefined; info: Info }) {
   const { fmtKg } = useWeightUnit();
   const pick = (id: string) => onChange((f) => chooseCoffee(f, lists.coffees.find((c) => c.id === id) ?? null, lists.lots));
   return (
@@ -158,7 +171,7 @@ function GreenBeanField({ form, onChange, lists, coffee, info }: BatchTabProps &
       )}
       {lists.loaded && lists.coffees.length === 0 && (
         <p className="field__hint" data-hint="register-bean">
-          {info('registerBeanHint')} <LocaleLink to="/roasting?tab=beans">{info('registerBeanCta')}</LocaleLink>
+          {info('registerBeanHint')} <LeavingLink to="/roasting?tab=beans" roastOpen={roastOpen}>{info('registerBeanCta')}</LeavingLink>
         </p>
       )}
       {coffee && !form.useCustomBean && (
@@ -190,7 +203,7 @@ function HistoryBox({ lists, info }: { lists: BatchLists; info: Info }) {
   );
 }
 
-function LotField({ form, onChange, lists, lot, info }: BatchTabProps & { lot: LotEntry | undefined; info: Info }) {
+function LotField({ form, onChange, lists, lot, info, roastOpen }: BatchTabProps & { lot: LotEntry | undefined; info: Info }) {
   const { fmtKg } = useWeightUnit();
   const lots = lists.lots.filter(usableLot);
   if (lots.length === 0) return null;
@@ -198,7 +211,7 @@ function LotField({ form, onChange, lists, lot, info }: BatchTabProps & { lot: L
   return (
     <div className="field">
       <span className="field__label">
-        <label htmlFor="batch-lot">{info('greenBeanLot')}</label> <LocaleLink to="/factory/inventory">{info('manageLots')}</LocaleLink>
+        <label htmlFor="batch-lot">{info('greenBeanLot')}</label> <LeavingLink to="/factory/inventory" roastOpen={roastOpen}>{info('manageLots')}</LeavingLink>
       </span>
       <select id="batch-lot" value={form.selectedLotId ?? ''} onChange={(e) => pick(e.target.value)}>
         <option value="">{info('selectNone')}</option>
@@ -220,14 +233,27 @@ function LotField({ form, onChange, lists, lot, info }: BatchTabProps & { lot: L
 }
 
 function AmountFields({ form, onChange, info }: BatchTabProps & { info: Info }) {
+  const t = useT();
   const { unit } = useWeightUnit();
   const label = WEIGHT_UNIT_LABELS[unit];
   const loss = weightLossText(form.inputAmount, form.outputAmount);
+  const errors = amountErrors(form.inputAmount, form.outputAmount);
+  const errorText = (error: AmountError) =>
+    'label' in error ? t(`roastingLog.${error.key}`, { label: t(`roastingLog.amountLabel.${error.label}`) }) : info('outputAboveInput');
   return (
     <div className="form-grid">
       <div className="field">
         <label className="field__label" htmlFor="batch-input">{info('inputAmount', { unit: label })}</label>
-        <input id="batch-input" type="number" step="0.1" min="0" value={form.inputAmount} onChange={(e) => onChange((f) => typeInputAmount(f, e.target.value))} />
+        <input
+          id="batch-input"
+          type="text"
+          inputMode="decimal"
+          value={form.inputAmount}
+          aria-invalid={errors.input !== null}
+          aria-describedby={errors.input ? 'batch-input-error' : undefined}
+          onChange={(e) => onChange((f) => typeInputAmount(f, e.target.value))}
+        />
+        {errors.input && <p id="batch-input-error" className="form-error" role="alert">{errorText(errors.input)}</p>}
         {form.autoFillSource && (
           <p className="field__hint" data-hint="auto-filled">
             {info(form.autoFillSource === 'product' ? 'inputAutoFilledProduct' : 'inputAutoFilledMachine')}{' '}
@@ -242,7 +268,16 @@ function AmountFields({ form, onChange, info }: BatchTabProps & { info: Info }) 
           {info('outputAmount', { unit: label })}
           {loss !== null && <span className="muted" data-figure="weight-loss"> {loss}</span>}
         </label>
-        <input id="batch-output" type="number" step="0.1" min="0" value={form.outputAmount} onChange={(e) => onChange((f) => typeOutputAmount(f, e.target.value))} />
+        <input
+          id="batch-output"
+          type="text"
+          inputMode="decimal"
+          value={form.outputAmount}
+          aria-invalid={errors.output !== null}
+          aria-describedby={errors.output ? 'batch-output-error' : undefined}
+          onChange={(e) => onChange((f) => typeOutputAmount(f, e.target.value))}
+        />
+        {errors.output && <p id="batch-output-error" className="form-error" role="alert">{errorText(errors.output)}</p>}
         {inputAmountMissing(form.inputAmount, form.outputAmount) && <p className="field__hint">{info('inputAmountMissing')}</p>}
       </div>
     </div>

@@ -1,9 +1,10 @@
 // Figures the batch tab shows beside the form: weight loss, the chosen coffee's roast history, and the cost box.
+import { typedNumberOrNull } from '../../frame/typed-number';
 import { unitToGrams, type WeightUnit } from '../../frame/weight';
 import { greenCost, pricePerKg, roastedCostPerKg, type Pricing } from '../../inventory/green-cost';
 import type { CoffeeEntry, HistoryLog, LotEntry } from './batch-lists';
 
-const typedNumber = (text: string): number => (text.trim() === '' ? NaN : Number(text));
+const typedNumber = (text: string): number => typedNumberOrNull(text) ?? NaN;
 
 // Null when there is no drop weight to compare; "-" alone when the charge gives nothing to divide by.
 export function weightLossText(inputAmount: string, outputAmount: string): string | null {

@@ -172,6 +172,10 @@ export function LiveChart(props: LiveChartProps) {
       className="live-chart"
       style={{ height }}
       data-testid="live-chart"
+      // What the canvases show, readable without pixels: the time axis end and the live Δ line's extent.
+      data-max-time={props.settings.maxTime}
+      data-delta-points={props.cremaDelta?.live.length ?? 0}
+      data-delta-from={props.cremaDelta?.live[0]?.x ?? ''}
       onMouseMove={onMouseMove}
       onMouseLeave={onMouseLeave}
       onClick={onClick}
