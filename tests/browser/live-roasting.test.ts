@@ -30,10 +30,12 @@ beforeEach(async () => {
   machineId = row.id;
 });
 
-async function openScreen(): Promise<Page> {
+// `graphSettings`: the chart settings kept on the device before the screen opens.
+async function openScreen(graphSettings?: Record<string, number>): Promise<Page> {
   const { page } = slot;
   await signInThroughForm(page, baseUrl, user.email, user.password);
   await page.waitForURL((url) => !url.pathname.endsWith('/login'));
+  if (graphSettings) await page.evaluate((s) => localStorage.setItem('graphSettings', JSON.stringify(s)), graphSettings);
   await page.goto(SCREEN);
   await page.getByRole('heading', { name: '새 로스팅' }).waitFor();
   return page;
@@ -183,5 +185,116 @@ describe('live roasting screen', () => {
     const [, , events, clientUuid] = storedRoasts().split('|');
     expect(clientUuid).toBe(snapshot.clientUuid);
     expect((JSON.parse(events) as { label: string }[])[0].label).toBe('Charge');
+  });
+});
+
+// Start, Charge by key, and the batch tab open.
+async function chargedRoast(page: Page) {
+  await page.getByRole('button', { name: '시작' }).click();
+  await page.keyboard.press('Control+s');
+  await expect.poll(() => stepButton(page, 'charge').textContent()).toContain('✓');
+  await page.getByRole('tab', { name: '배치' }).click();
+}
+
+async function typeBean(page: Page, name: string, charge: string, drop: string) {
+  await page.getByRole('button', { name: '직접 입력' }).click();
+  await page.locator('#batch-green-bean').fill(name);
+  await page.locator('#batch-input').fill(charge);
+  await page.locator('#batch-output').fill(drop);
+}
+
+const endDialog = (page: Page) => page.getByRole('dialog', { name: '로스팅 종료' });
+const chart = (page: Page) => page.getByTestId('live-chart');
+
+describe('the roasts after the first', () => {
+  it('starts a second roast of the visit from nothing after the first was discarded', async () => {
+    const page = await openScreen({ maxTime: 120 });
+    await connectSimulation(page);
+    await chargedRoast(page);
+    await typeBean(page, 'Panama Geisha', '1000', '850');
+    await page.locator('textarea[name="notes"]').fill('첫 배치');
+    // Past 90 s the time axis widens beyond the kept 120 s, and the Δ line has drawn points.
+    await expect.poll(() => roastSeconds(page), { timeout: 20_000 }).toBeGreaterThanOrEqual(100);
+    await expect.poll(async () => Number(await chart(page).getAttribute('data-max-time'))).toBeGreaterThan(120);
+    expect(Number(await chart(page).getAttribute('data-delta-points'))).toBeGreaterThan(20);
+
+    await page.getByRole('button', { name: '종료', exact: true }).click();
+    await endDialog(page).getByRole('button', { name: '삭제' }).click();
+    await page.getByRole('dialog', { name: '삭제' }).getByRole('button', { name: '삭제' }).click();
+    await page.getByRole('button', { name: '준비' }).waitFor();
+    await expect.poll(() => chart(page).getAttribute('data-max-time')).toBe('120');
+    expect(await page.locator('#batch-green-bean').inputValue()).toBe('');
+    expect(await page.locator('#batch-input').inputValue()).toBe('');
+    expect(await page.locator('#batch-output').inputValue()).toBe('');
+    expect(await page.locator('textarea[name="notes"]').inputValue()).toBe('');
+
+    await chargedRoast(page);
+    await expect.poll(() => roastSeconds(page), { timeout: 20_000 }).toBeGreaterThanOrEqual(20);
+    // Only this roast's seconds: the first roast's hundred points are gone.
+    const points = Number(await chart(page).getAttribute('data-delta-points'));
+    expect(points).toBeGreaterThan(0);
+    expect(points).toBeLessThanOrEqual((await roastSeconds(page)) + 1);
+    expect(Number(await chart(page).getAttribute('data-delta-from'))).toBeLessThanOrEqual(2);
+    expect(await chart(page).getAttribute('data-max-time')).toBe('120');
+    expect(sql(db, `select count(*) from public.roasting_logs where user_id = :'id'`, { id: user.id })).toBe('0');
+  });
+
+  it('registers a typed bean once when the first save fails and the retry succeeds', async () => {
+    const page = await openScreen();
+    const asked: string[] = [];
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      void dialog.accept();
+    });
+    let failed = false;
+    await page.route('**/rest/v1/rpc/save_roasting_log_with_stock', async (route) => {
+      if (failed) return route.continue();
+      failed = true;
+      await route.abort('failed');
+    });
+    await connectSimulation(page);
+    await chargedRoast(page);
+    await typeBean(page, 'Yirgacheffe Kochere', '1,000', '850');
+    await expect.poll(() => roastSeconds(page), { timeout: 20_000 }).toBeGreaterThanOrEqual(30);
+
+    await page.getByRole('button', { name: '종료', exact: true }).click();
+    await endDialog(page).getByRole('button', { name: '저장' }).click();
+    await expect.poll(() => asked.length).toBe(1);
+    expect(asked[0]).toMatch(/^저장 실패: /);
+    // The roast stays for the retry.
+    await endDialog(page).getByRole('button', { name: '저장' }).click();
+    await page.getByText('로스팅 로그가 저장되었습니다!', { exact: false }).waitFor();
+
+    const count = (table: string) =>
+      sql(db, `select count(*) from public.${table} where user_id = :'id' and name = 'Yirgacheffe Kochere'`, { id: user.id });
+    expect([count('beans'), count('coffees')]).toEqual(['1', '1']);
+    expect(sql(db, `select concat_ws('/', l.input_amount, c.green_stock, c.roasted_stock)
+                      from public.roasting_logs l join public.coffees c on c.id = l.coffee_id where l.user_id = :'id'`, { id: user.id }))
+      .toBe('1000.00/0.00/0.85');
+  });
+
+  it('saves a roast charged beyond its lot, leaves the lot as it was and says so', async () => {
+    const coffee = await rest.insert<{ id: string }>('coffees', { user_id: user.id, name: 'Kenya AA', price: 12000, green_stock: 10 });
+    const lot = await rest.insert<{ id: string }>('green_bean_lots', {
+      user_id: user.id, lot_number: 'LOT261215-002', coffee_id: coffee.id, bean_name: 'Kenya AA', initial_quantity_kg: 1, current_quantity_kg: 1,
+    });
+    const page = await openScreen();
+    await connectSimulation(page);
+    await chargedRoast(page);
+    await page.locator('#batch-green-bean').selectOption(coffee.id);
+    await expect.poll(() => page.locator('#batch-lot').inputValue()).toBe(lot.id);
+    await page.locator('#batch-input').fill('2000');
+    await page.locator('#batch-output').fill('1700');
+    await expect.poll(() => roastSeconds(page), { timeout: 20_000 }).toBeGreaterThanOrEqual(30);
+
+    await page.getByRole('button', { name: '종료', exact: true }).click();
+    await endDialog(page).getByRole('button', { name: '저장' }).click();
+    const message = page.getByText('로트에서 차감하지 않았습니다', { exact: false });
+    await message.waitFor();
+    expect(await message.textContent()).toMatch(/^".+" 로스팅 로그가 저장되었습니다! \(생두 원가 약 24,000원\)\n\n참고:\n선택한 로트의 재고가/);
+    expect(sql(db, `select current_quantity_kg from public.green_bean_lots where id = :'id'`, { id: lot.id })).toBe('1.00');
+    expect(sql(db, `select concat_ws('/', green_bean_lot_id, input_amount, coalesce(inventory_synced, false)) from public.roasting_logs where user_id = :'id'`, { id: user.id }))
+      .toBe(`${lot.id}/2000.00/f`);
+    expect(sql(db, `select green_stock from public.coffees where id = :'id'`, { id: coffee.id })).toBe('8.00');
   });
 });
