@@ -1,6 +1,7 @@
 // The chart part of the chart card: chart settings (loaded, auto-extended, edited in the panel), the curve
 // legend, the main chart and the secondary chart, fed from the roast's session, events and cremaDelta.
 import { useEffect, useMemo, useState } from 'react';
+import { useT } from '../../frame/i18n';
 import { useRoastSession } from '../../roasting/session/use-roast-session';
 import { useRoastEvents } from '../../roasting/events/use-roast-events';
 import { useCremaDelta } from '../../roasting/crema-delta/use-crema-delta';
@@ -9,7 +10,8 @@ import { controlRanges } from '../../roasting/live/controls';
 import type { ChartSlotProps } from './live-slots';
 
 export function ChartArea(props: ChartSlotProps) {
-  const { live, cloud, airflow, secondaryChart, settingsOpen, onContextMenu, onEventClick, notices, overlay } = props;
+  const t = useT();
+  const { live, cloud, airflow, secondaryChart, settingsOpen, onContextMenu, onEventClick, onSettings, onSecondaryChart, notices, overlay } = props;
   const state = useRoastSession(live.session);
   const marks = useRoastEvents(live.events);
   const crema = useCremaDelta(live.crema);
@@ -42,6 +44,7 @@ export function ChartArea(props: ChartSlotProps) {
     });
 
   const { settings } = graph;
+  useEffect(() => onSettings?.(settings), [settings, onSettings]);
   return (
     <>
       {settingsOpen && (
@@ -90,6 +93,12 @@ export function ChartArea(props: ChartSlotProps) {
         />
         {overlay}
       </div>
+      {onSecondaryChart && (
+        <label className="chart-card__toggle">
+          <input type="checkbox" checked={secondaryChart} onChange={(e) => onSecondaryChart(e.target.checked)} />{' '}
+          {t('roastingLog.info.secondaryGraph')}
+        </label>
+      )}
       {secondaryChart && <SecondaryChart curve={state.curve} settings={settings} airUnit={airUnit} drumUnit={drumUnit} />}
     </>
   );

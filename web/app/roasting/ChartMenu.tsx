@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useT } from '../../frame/i18n';
 import { CHART_MENU_CHARGE_COLOR, EVENT_LABELS, eventColor, type ControlKind } from '../../roasting/events/event-labels';
 import { formatRoastTime } from '../../roasting/events/phase-metrics';
-import { CONTROL_CHANGE_LIMITS, controlChangeValue } from '../../roasting/live/chart-menu';
+import { CONTROL_CHANGE_LIMITS, controlChange } from '../../roasting/live/chart-menu';
 import type { LiveRoast } from '../../roasting/live/live-roast';
 
 const MENU_EVENTS = [EVENT_LABELS.CHARGE, EVENT_LABELS.FIRST_CRACK, EVENT_LABELS.SECOND_CRACK, EVENT_LABELS.DROP];
@@ -58,19 +58,11 @@ export function ChartMenu({
   };
 
   const apply = () => {
-    const setpoints: { gas?: number; airflow?: number; drum?: number } = {};
-    let any = false;
-    for (const { kind } of CONTROLS) {
-      const value = controlChangeValue(values[kind], CONTROL_CHANGE_LIMITS[kind]);
-      if (value === null) continue;
-      any = true;
-      live.events.addControlChange(kind, value, time);
-      if (kind === 'Power') setpoints.gas = value;
-      else if (kind === 'Airflow') setpoints.airflow = value;
-      else setpoints.drum = value;
-    }
-    if (!any) return;
-    live.session.setControlSetpoints(setpoints);
+    const change = controlChange(values);
+    if (!change) return;
+    for (const { kind, value } of change.events) live.events.addControlChange(kind, value, time);
+    live.session.setControlSetpoints(change.setpoints);
+    live.session.showControlValues(change.displayed);
     onControlChange();
     onClose();
   };

@@ -30,7 +30,8 @@ import { RecoveryBanner } from './RecoveryBanner';
 import { RoasterConnectionDialog } from './RoasterConnectionDialog';
 import { ShortcutOverlay, useShortcuts } from './ShortcutOverlay';
 import { SidePanel, type SideTab } from './SidePanel';
-import { StatsStrip } from './StatsStrip';
+import { StatsStrip, type TrendColors } from './StatsStrip';
+import { DEFAULT_GRAPH_SETTINGS } from '../../roasting/chart/graph-settings';
 import { useLinkSnapshot, usePageVisibility, type LiveScreenWiring } from './use-live-screen';
 import { useOfflineQueue } from './use-offline-queue';
 import { useCremaProfile } from './use-crema-profile';
@@ -67,6 +68,7 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
   const [connectionDialog, setConnectionDialog] = useState(false);
   const [quickAdd, setQuickAdd] = useState(false);
   const [secondaryChart, setSecondaryChart] = useState(false);
+  const [trendColors, setTrendColors] = useState<TrendColors>(DEFAULT_GRAPH_SETTINGS);
   const [isAdmin, setIsAdmin] = useState(false);
   usePageVisibility(live);
   const graphCloud = useMemo(() => cloudGraphSettings(screen.client, userId), [screen.client, userId]);
@@ -145,7 +147,7 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
         timeScale={screen.timeScale}
       />
       {screen.recovery && <RecoveryBanner snapshot={screen.recovery} onRecover={() => void screen.recover()} onDismiss={screen.dismissRecovery} />}
-      <StatsStrip state={state} crema={crema} ranges={ranges} />
+      <StatsStrip state={state} crema={crema} ranges={ranges} onCremaConfig={(patch) => live.crema.setConfig(patch)} trendColors={trendColors} />
       {!compact && <PhaseStrip state={state} marks={marks} crema={crema} />}
       <div className="live-layout">
         <div className="live-layout__main">
@@ -163,6 +165,8 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
                       cloud: graphCloud,
                       airflow: link.airflow,
                       secondaryChart,
+                      onSecondaryChart: setSecondaryChart,
+                      onSettings: setTrendColors,
                       settingsOpen,
                       onContextMenu: openMenu,
                       onEventClick: (index) => {

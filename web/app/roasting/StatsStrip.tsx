@@ -1,19 +1,30 @@
 // The live figures under the header: roast time, BT and ET with their rates and trends, the cremaDelta chip,
 // the control values with bars, and the extra channels.
 import { useLocale, useT } from '../../frame/i18n';
-import { chipText } from '../../roasting/crema-delta/chip-text';
+import type { CremaDeltaConfig } from '../../roasting/crema-delta/config';
 import type { CremaDeltaSnapshot } from '../../roasting/crema-delta/crema-delta-indicator';
 import { formatRoastTime } from '../../roasting/events/phase-metrics';
 import { translateExtraLabel } from '../../roaster/catalog';
 import { barFill, type ControlRanges } from '../../roasting/live/controls';
 import type { RoastSessionState } from '../../roasting/session/roast-session';
 import type { RorTrend } from '../../roasting/types';
+import { DEFAULT_GRAPH_SETTINGS, type GraphSettings } from '../../roasting/chart/graph-settings';
+import { CremaDeltaChip } from './CremaDeltaChip';
 
 const TREND_ARROW: Record<RorTrend, string> = { rising: '↑', falling: '↓', stable: '→' };
-const TREND_COLOR: Record<RorTrend, string | undefined> = { rising: '#22c55e', falling: '#EF5B54', stable: undefined };
+// The user's rising and falling colours per curve (chart settings); a steady rate keeps the text colour.
+export type TrendColors = Pick<
+  GraphSettings,
+  'btRorTrendRisingColor' | 'btRorTrendFallingColor' | 'etRorTrendRisingColor' | 'etRorTrendFallingColor'
+>;
 
-function TempCard(props: { name: string; value: number; ror: number; trend: RorTrend; seconds: number; unit: string }) {
-  const { name, value, ror, trend, seconds, unit } = props;
+export function trendColor(colors: TrendColors, curve: 'bt' | 'et', trend: RorTrend): string | undefined {
+  if (trend === 'stable') return undefined;
+  return trend === 'rising' ? colors[`${curve}RorTrendRisingColor`] : colors[`${curve}RorTrendFallingColor`];
+}
+
+function TempCard(props: { name: string; value: number; ror: number; trend: RorTrend; seconds: number; unit: string; color: string | undefined }) {
+  const { name, value, ror, trend, seconds, unit, color } = props;
   return (
     <div className="stat-card" data-testid={`stat-${name.toLowerCase()}`}>
       <div className="stat-card__label">{name}</div>
@@ -21,7 +32,7 @@ function TempCard(props: { name: string; value: number; ror: number; trend: RorT
       <div className="stat-card__ror">
         {ror >= 0 ? '▲' : '▼'} {ror >= 0 ? '+' : '−'}
         {Math.abs(ror).toFixed(1)} {unit}{' '}
-        <span style={{ color: TREND_COLOR[trend] }}>
+        <span style={{ color }} data-trend={trend}>
           {TREND_ARROW[trend]} {Math.floor(seconds)}s
         </span>
       </div>
@@ -43,28 +54,27 @@ function ControlBar({ name, value, range }: { name: string; value: number | null
   );
 }
 
-export function StatsStrip({ state, crema, ranges }: { state: RoastSessionState; crema: CremaDeltaSnapshot; ranges: ControlRanges }) {
+export function StatsStrip(props: {
+  state: RoastSessionState;
+  crema: CremaDeltaSnapshot;
+  ranges: ControlRanges;
+  onCremaConfig?: (patch: Partial<CremaDeltaConfig>) => void;
+  trendColors?: TrendColors;
+}) {
+  const { state, crema, ranges, onCremaConfig = () => {}, trendColors = DEFAULT_GRAPH_SETTINGS } = props;
   const t = useT();
   const locale = useLocale();
   const preheating = state.monitoring && !state.charged;
   const rorUnit = locale === 'ko' ? '°/분' : '°/min';
-  const chip = chipText(crema.result);
   return (
     <section className="stats-strip">
       <div className="stat-card" data-testid="roast-time">
         <div className="stat-card__label">{t(preheating ? 'roastingLog.status.preheating' : 'roastingLog.status.roastingTime')}</div>
         <div className="stat-card__value">{formatRoastTime(state.elapsedSeconds)}</div>
       </div>
-      <TempCard name="BT" value={state.bt} ror={state.btRor} trend={state.btRorTrend} seconds={state.btRorTrendDuration} unit={rorUnit} />
-      <TempCard name="ET" value={state.et} ror={state.etRor} trend={state.etRorTrend} seconds={state.etRorTrendDuration} unit={rorUnit} />
-      <div className="crema-chip" title={chip.hover}>
-        <span className="crema-chip__dot" style={{ background: chip.dotColor }} />
-        {chip.snowflake && '❄ '}
-        {t(chip.labelKey)}
-        {chip.stallSuffix}
-        {chip.intensity && ` · ${chip.intensity}`}
-        {chip.delta}
-      </div>
+      <TempCard name="BT" value={state.bt} ror={state.btRor} trend={state.btRorTrend} seconds={state.btRorTrendDuration} unit={rorUnit} color={trendColor(trendColors, 'bt', state.btRorTrend)} />
+      <TempCard name="ET" value={state.et} ror={state.etRor} trend={state.etRorTrend} seconds={state.etRorTrendDuration} unit={rorUnit} color={trendColor(trendColors, 'et', state.etRorTrend)} />
+      <CremaDeltaChip crema={crema} roast={{ connected: state.connected, charged: state.charged }} onConfig={onCremaConfig} />
       <div className="control-bars">
         <ControlBar name={t('roastingLog.stats.power')} value={state.gas} range={ranges.gas} />
         <ControlBar name={t('roastingLog.stats.air')} value={state.airflow} range={ranges.airflow} />

@@ -1,7 +1,7 @@
 // Parts of the live screen that need more than a test page can give (canvas drawing), mounted through these
 // slots: the page passes the real ones, tests leave them empty and an empty slot draws nothing.
 import type { ReactNode } from 'react';
-import type { GraphSettingsCloud } from '../../roasting/chart/graph-settings';
+import type { GraphSettings, GraphSettingsCloud } from '../../roasting/chart/graph-settings';
 import type { LiveRoast } from '../../roasting/live/live-roast';
 import type { AirflowPoint } from '../../roasting/live/airflow-timeline';
 
@@ -24,6 +24,10 @@ export interface ChartSlotProps {
   onContextMenu: (request: ChartContextMenuRequest) => void;
   // An event line or chip was clicked: open that event in the events tab.
   onEventClick: (index: number) => void;
+  // The chart settings as they stand, for the parts of the screen outside the chart (trend colours).
+  onSettings?: (settings: GraphSettings) => void;
+  // The secondary chart switched on or off from the chart's own toggle.
+  onSecondaryChart?: (on: boolean) => void;
   // The screen's notices, placed after the settings panel, and what lies over the chart box (menu, pill).
   notices?: ReactNode;
   overlay?: ReactNode;

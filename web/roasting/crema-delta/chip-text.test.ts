@@ -15,6 +15,23 @@ const result = (r: Partial<CremaDeltaResult>): CremaDeltaResult => ({
 });
 
 describe('status chip', () => {
+  it.each([
+    ['no roaster connected', { connected: false, charged: false }],
+    ['a roaster, no Charge yet', { connected: true, charged: false }],
+    // A roaster lost mid-roast: the last result describes no live roast any more.
+    ['Charge, roaster gone', { connected: false, charged: true }],
+  ])('claims no state with %s, whatever the engine last said', (_case, roast) => {
+    for (const r of [null, result({ status: 'normal', p: 0.2, delta: 0.1, color: 'rgb(34,197,94)' }), result({})]) {
+      expect(chipText(r, roast)).toEqual({
+        dotColor: 'transparent', labelKey: null, stallSuffix: '', snowflake: false, intensity: '', delta: '', hover: 'Crema-Δ',
+      });
+    }
+  });
+
+  it('takes its state from the engine on a connected roast after Charge', () => {
+    expect(chipText(result({}), { connected: true, charged: true }).labelKey).toBe('cremaDelta.accumulation');
+  });
+
   it('shows a green dot and the plain name before the first result', () => {
     expect(chipText(null)).toMatchObject({ dotColor: '#22c55e', hover: 'Crema-Δ', intensity: '', delta: '' });
   });

@@ -3,7 +3,8 @@ import type { CremaDeltaResult, CremaDeltaStatus } from './engine';
 
 export interface ChipText {
   dotColor: string;
-  labelKey: `cremaDelta.${CremaDeltaStatus}`;
+  // Null while the chip has nothing true to say (no roaster, or no Charge yet): it shows its name only.
+  labelKey: `cremaDelta.${CremaDeltaStatus}` | null;
   // " · 42s" for a stall that has lasted, else empty.
   stallSuffix: string;
   snowflake: boolean;
@@ -19,7 +20,19 @@ function signed(value: number, decimals: number, plus: string): string {
   return value < 0 && Number(text) !== 0 ? `${MINUS}${text}` : `${plus}${text}`;
 }
 
-export function chipText(result: CremaDeltaResult | null): ChipText {
+const NO_STATE: ChipText = {
+  dotColor: 'transparent',
+  labelKey: null,
+  stallSuffix: '',
+  snowflake: false,
+  intensity: '',
+  delta: '',
+  hover: 'Crema-Δ',
+};
+
+// Without a connected roaster or before Charge the rates describe no roast, so no state is claimed.
+export function chipText(result: CremaDeltaResult | null, roast: { connected: boolean; charged: boolean } = { connected: true, charged: true }): ChipText {
+  if (!roast.connected || !roast.charged) return NO_STATE;
   if (!result) {
     return {
       dotColor: '#22c55e',

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { RoastEvent } from '../types';
 import { addAirflowPoint } from './airflow-timeline';
-import { chartMenuTime, controlChangeValue } from './chart-menu';
+import { chartMenuTime, controlChange, controlChangeValue } from './chart-menu';
 import { barFill, clampControl, controlRanges, controlsOffered } from './controls';
 import { endDialogPrompt, readQuickInput } from './end-dialog';
 import { nextStep } from './next-step';
@@ -176,5 +176,24 @@ describe('chart menu', () => {
     { text: '47.6', limit: 120, out: 48 },
   ])('control field "$text" up to $limit', ({ text, limit, out }) => {
     expect(controlChangeValue(text, limit)).toBe(out);
+  });
+
+  it.each([
+    { fields: { Power: '', Airflow: '', Drum: '' }, out: null },
+    { fields: { Power: '101', Airflow: 'x', Drum: '' }, out: null },
+    {
+      fields: { Power: '62', Airflow: '', Drum: '' },
+      out: { events: [{ kind: 'Power', value: 62 }], displayed: { gas: 62 }, setpoints: { gas: 62 } },
+    },
+    {
+      fields: { Power: '', Airflow: '35.4', Drum: '47.6' },
+      out: {
+        events: [{ kind: 'Airflow', value: 35 }, { kind: 'Drum', value: 48 }],
+        displayed: { airflow: 35, drumSpeed: 48 },
+        setpoints: { airflow: 35, drum: 48 },
+      },
+    },
+  ] as const)('control change $fields → shown and sent as $out', ({ fields, out }) => {
+    expect(controlChange(fields)).toEqual(out);
   });
 });

@@ -58,6 +58,20 @@ describe('roast clock', () => {
     h.engine.dispose();
   });
 
+  it('carries a noted control value into the samples on a roaster that reports none, until it reports its own', async () => {
+    const h = createHarness();
+    const source = await charged(h, 150, 'bridge');
+    h.engine.showControlValues({ gas: 62, drumSpeed: 48 });
+    source.push(reading(151, 200));
+    await h.time.advance(1000);
+    expect(h.engine.getSnapshot()).toMatchObject({ gas: 62, airflow: null, drumSpeed: 48 });
+    expect(h.engine.getSnapshot().curve.at(-1)).toMatchObject({ gas: 62, power: 62, drumSpeed: 48 });
+    source.push(reading(152, 200, { burner: 40 }));
+    await h.time.advance(500);
+    expect(h.engine.getSnapshot().curve.at(-1)).toMatchObject({ gas: 40, drumSpeed: 48 });
+    h.engine.dispose();
+  });
+
   it('temperature smoothing samples the mean of the last window of tick temperatures', async () => {
     const h = createHarness({ settings: { tempSmoothing: true, tempSmoothingWindow: 3 } });
     const source = await charged(h, 150);

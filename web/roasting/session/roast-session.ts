@@ -208,6 +208,12 @@ export class RoastSession {
     this.changed();
   }
 
+  // A control change the user noted (chart menu): shown and sampled until the roaster reports its own value.
+  showControlValues(values: Partial<Pick<LiveValues, 'gas' | 'airflow' | 'drumSpeed'>>): void {
+    this.live = { ...this.live, ...values };
+    this.changed();
+  }
+
   setExtraChannels(channels: readonly ExtraChannelProfile[]): void {
     this.channels = channels;
   }
