@@ -290,7 +290,11 @@ export class RoastEvents implements RoastSessionListener {
   }
 
   private moveCharge(shift: number): boolean {
-    if (shift === 0) return true;
+    if (shift === 0) {
+      // Still a Charge confirmed by hand: a roast recording without one becomes charged.
+      if (!this.view?.charged) this.control.shiftCharge(0);
+      return true;
+    }
     const moved = shiftAfterCharge(this.events, this.phase, shift);
     this.events = moved.events;
     this.phase = moved.phase;

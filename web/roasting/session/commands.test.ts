@@ -213,6 +213,20 @@ describe('command effects', () => {
     h.engine.dispose();
   });
 
+  it('a Charge mark moved on a roast started without Charge starts the roast clock from it', async () => {
+    const h = await inState('recording');
+    await h.time.advance(10_000);
+    expect(h.engine.getSnapshot()).toMatchObject({ charged: false, chargeInstant: null });
+    const sinceStart = h.engine.getSnapshot().tickCount * 0.5;
+    const started = h.time.now() - sinceStart * 1000;
+    // Charge placed 4 s after Start.
+    h.engine.eventControl().shiftCharge(4);
+    expect(h.engine.getSnapshot()).toMatchObject({ charged: true, chargeInstant: started + 4000, elapsedSeconds: Math.floor(sinceStart - 4) });
+    await h.time.advance(1000);
+    expect(h.engine.getSnapshot().curve.at(-1)?.time).toBeCloseTo(sinceStart - 4 + 1, 9);
+    h.engine.dispose();
+  });
+
   it('holds the screen wake lock while monitoring or recording, and asks again when the page shows', async () => {
     const h = await inState('monitoring');
     h.engine.charge();

@@ -361,9 +361,16 @@ export class RoastSession {
   }
 
   // Moving the Charge mark by `seconds` (the event list's edit of "Charge"): the whole roast shifts with it.
+  // On a roast started without Charge, the Charge mark placed and moved by hand starts the roast clock: curve
+  // time 0 is the moment of Start until then.
   shiftCharge(seconds: number): void {
-    if (seconds === 0 || !Number.isFinite(seconds) || this.chargeInstant === null) return;
+    if (!Number.isFinite(seconds)) return;
     const period = this.settings.updateInterval;
+    if (this.chargeInstant === null) {
+      if (!this.roasting || this.charged) return;
+      this.chargeInstant = this.effects.clock.now() - this.tickCount * period * 1000;
+      this.elapsed = Math.floor(this.tickCount * period);
+    }
     this.elapsed = Math.max(0, Math.floor(this.elapsed - seconds));
     this.tickCount = Math.max(0, Math.round((this.tickCount * period - seconds) / period));
     this.chargeInstant += seconds * 1000;
