@@ -41,11 +41,11 @@ async function openScreen(graphSettings?: Record<string, number>): Promise<Page>
   return page;
 }
 
-async function connectSimulation(page: Page) {
+async function connectSimulation(page: Page, start = '시작') {
   const select = page.getByTestId('roaster-select');
   await select.locator(`option[value="${machineId}"]`).waitFor({ state: 'attached' });
   await select.selectOption(machineId);
-  await expect.poll(() => page.getByRole('button', { name: '시작' }).isEnabled()).toBe(true);
+  await expect.poll(() => page.getByRole('button', { name: start }).isEnabled()).toBe(true);
 }
 
 // The roast clock as the stats strip shows it, in seconds.
@@ -296,5 +296,42 @@ describe('the roasts after the first', () => {
     expect(sql(db, `select concat_ws('/', green_bean_lot_id, input_amount, coalesce(inventory_synced, false)) from public.roasting_logs where user_id = :'id'`, { id: user.id }))
       .toBe(`${lot.id}/2000.00/f`);
     expect(sql(db, `select green_stock from public.coffees where id = :'id'`, { id: coffee.id })).toBe('8.00');
+  });
+});
+
+// Set CREMA_LIVE_SCREENSHOTS to a folder to keep the live screen and the End dialog at 1280×800 in both locales
+// and both themes, for a look at layout and texts.
+describe.skipIf(!SHOTS)('the live screen as seen', () => {
+  const TEXTS = {
+    ko: { start: '시작', end: '종료', dialog: '로스팅 종료', consent: '필수만 허용' },
+    en: { start: 'Start', end: 'End', dialog: 'End roast', consent: 'Essential only' },
+  } as const;
+
+  it.each(['ko', 'en'] as const)('in %s', async (locale) => {
+    const { page } = slot;
+    const texts = TEXTS[locale];
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await signInThroughForm(page, baseUrl, user.email, user.password, { path: `/${locale}/login` });
+    await page.waitForURL((url) => !url.pathname.endsWith('/login'));
+    await page.goto(`${baseUrl}/${locale}/roasting/new-log?timeScale=20`);
+    const consent = page.getByRole('button', { name: texts.consent });
+    if (await consent.isVisible()) await consent.click();
+    await connectSimulation(page, texts.start);
+    await page.getByRole('button', { name: texts.start }).click();
+    await page.keyboard.press('Control+s');
+    await expect.poll(() => roastSeconds(page), { timeout: 20_000 }).toBeGreaterThanOrEqual(200);
+    const shoot = async (name: string) => {
+      for (const theme of ['light', 'dark']) {
+        await page.evaluate((dark) => document.documentElement.classList.toggle('dark', dark), theme === 'dark');
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        await page.screenshot({ path: join(SHOTS!, `${name}-${locale}-${theme}.png`) });
+      }
+    };
+    mkdirSync(SHOTS!, { recursive: true });
+    await shoot('live');
+    await stepButton(page, 'drop').click();
+    await page.getByRole('button', { name: texts.end, exact: true }).click();
+    await page.getByRole('dialog', { name: texts.dialog }).waitFor();
+    await shoot('end-dialog');
   });
 });

@@ -78,7 +78,8 @@ export function CommandBar({
       <div className="command-bar__steps">
         {STEP_BUTTONS.map(({ label, key }) => {
           const done = timeOf(label);
-          const disabled = label === EVENT_LABELS.CHARGE ? state.charged : !state.charged;
+          // After Drop the roast's events are over; only End (or Resume) moves it on.
+          const disabled = label === EVENT_LABELS.CHARGE ? state.charged : !state.charged || step.dropDone;
           const classes = ['step-button', done !== null && 'step-button--done', step.next === label && 'step-button--next'];
           return (
             <button
@@ -97,6 +98,14 @@ export function CommandBar({
         })}
       </div>
       <div className="command-bar__actions">
+        {state.paused && (
+          <div className="notice command-bar__paused" role="status">
+            {t('roastingLog.controls.paused')}
+            <button type="button" className="button button--secondary" onClick={() => live.session.resume()}>
+              {t('roastingLog.controls.resume')}
+            </button>
+          </div>
+        )}
         <button
           type="button"
           className={step.dropDone ? 'button' : 'button button--secondary'}
@@ -105,21 +114,14 @@ export function CommandBar({
         >
           {t('roastingLog.controls.end')}
         </button>
-        <button type="button" className="button button--danger-outline" onClick={onAbort}>
-          {state.charged ? t('roastingLog.controls.abort') : t('roastingLog.controls.cancelPrep')}
-        </button>
         <button type="button" className="button button--secondary" disabled={!state.charged || state.saving} onClick={onSave}>
           {t('roastingLog.controls.save')}
         </button>
+        {/* Apart from the saving buttons: a slip of the hand should not throw the roast away. */}
+        <button type="button" className="button button--danger-outline command-bar__abort" onClick={onAbort}>
+          {state.charged ? t('roastingLog.controls.abort') : t('roastingLog.controls.cancelPrep')}
+        </button>
       </div>
-      {state.paused && (
-        <div className="notice command-bar__paused" role="status">
-          {t('roastingLog.controls.paused')}
-          <button type="button" className="button" onClick={() => live.session.resume()}>
-            {t('roastingLog.controls.resume')}
-          </button>
-        </div>
-      )}
     </div>
   );
 }

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { useRef, useState } from 'react';
 import { MemoryRouter } from 'react-router';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LocaleProvider } from '../../frame/i18n';
 import { ToastProvider } from '../../frame/toasts';
 import { createMachineList } from '../../machines/machine-list';
@@ -21,6 +21,10 @@ import { MemoryStore } from '../../roasting/session/testing/session-harness';
 import { LiveScreen } from './LiveScreen';
 import type { LiveSlots } from './live-slots';
 import { useNotify, type LiveScreenWiring } from './use-live-screen';
+
+// Each roast here runs half a minute of simulated ticks through React; on a shared two-core machine that takes
+// longer than the default five seconds.
+vi.setConfig({ testTimeout: 20_000 });
 
 const machine = (id: string, name: string, preset: string): MachineRow =>
   ({ id, name, preset, user_id: 'u1', created_at: '', extra_channels: [] }) as unknown as MachineRow;
@@ -214,6 +218,26 @@ describe('End dialog', () => {
       fireEvent.click(within(dialog).getByRole('button', { name: '저장' }));
     });
     expect(m.cloud.calls[0].args.p_log_data).toMatchObject({ input_amount: 1000, output_amount: 850 });
+    m.live.dispose();
+  });
+
+  it('offers the batch fields when the roast has no bean and no weights, and saves what is typed there', async () => {
+    const m = await mount(EMPTY_BATCH_FORM);
+    fireEvent.click(screen.getByRole('button', { name: '시작' }));
+    fireEvent.click(screen.getByRole('button', { name: '투입' }));
+    await advance(m, 30_000);
+    fireEvent.click(screen.getByRole('button', { name: '종료' }));
+    const dialog = within(screen.getByRole('dialog', { name: '로스팅 종료' }));
+    const [bean, charge, drop] = dialog.getAllByRole('textbox');
+    fireEvent.change(bean, { target: { value: 'Kenya AA' } });
+    fireEvent.change(charge, { target: { value: '1,000' } });
+    fireEvent.change(drop, { target: { value: '1,200' } });
+    expect(dialog.getByRole('alert').textContent).toBe(roastLogTexts('ko')('info.outputAboveInput'));
+    fireEvent.change(drop, { target: { value: '850' } });
+    await act(async () => {
+      fireEvent.click(dialog.getByRole('button', { name: '저장' }));
+    });
+    expect(m.cloud.calls[0].args.p_log_data).toMatchObject({ bean_name: 'Kenya AA', input_amount: 1000, output_amount: 850 });
     m.live.dispose();
   });
 

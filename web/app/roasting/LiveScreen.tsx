@@ -253,6 +253,7 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
           onSave={(charge) => void save(charge)}
           onDelete={() => live.session.discard()}
           onCancel={() => live.session.cancelEnd()}
+          onFormChange={screen.setBatchForm}
         />
       )}
       {confirmAbort && (

@@ -1,5 +1,7 @@
 // What the End dialog asks before saving: a warning when the batch says nothing about the roast, and a quick
 // field for the charge weight when only the drop weight was given.
+import { typedNumberOrNull } from '../../frame/typed-number';
+
 export interface EndDialogForm {
   beanName: string;
   inputAmount: string;
@@ -25,6 +27,6 @@ export type QuickInput = { kind: 'empty' } | { kind: 'charge'; amount: string } 
 export function readQuickInput(text: string): QuickInput {
   const trimmed = text.trim();
   if (trimmed === '') return { kind: 'empty' };
-  const value = Number(trimmed);
-  return Number.isFinite(value) && value > 0 ? { kind: 'charge', amount: trimmed } : { kind: 'invalid' };
+  const value = typedNumberOrNull(trimmed) ?? NaN;
+  return value > 0 ? { kind: 'charge', amount: trimmed } : { kind: 'invalid' };
 }
