@@ -268,6 +268,12 @@ describe('the roasts after the first', () => {
     const count = (table: string) =>
       sql(db, `select count(*) from public.${table} where user_id = :'id' and name = 'Yirgacheffe Kochere'`, { id: user.id });
     expect([count('beans'), count('coffees')]).toEqual(['1', '1']);
+    // The chooser offers the bean the save registered, without a reload.
+    await expect.poll(() => page.locator('#batch-green-bean option', { hasText: 'Yirgacheffe Kochere' }).count()).toBe(1);
+    // The message leads to the saved roast.
+    const logName = sql(db, `select log_name from public.roasting_logs where user_id = :'id'`, { id: user.id });
+    await page.locator('[data-box="saved-roast"]').getByRole('link', { name: '로스팅 기록 보기' }).click();
+    await expect.poll(() => page.locator('tr[aria-current="true"] td').first().textContent()).toBe(`${logName} · 방금 저장됨`);
     expect(sql(db, `select concat_ws('/', l.input_amount, c.green_stock, c.roasted_stock)
                       from public.roasting_logs l join public.coffees c on c.id = l.coffee_id where l.user_id = :'id'`, { id: user.id }))
       .toBe('1000.00/0.00/0.85');

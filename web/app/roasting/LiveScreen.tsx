@@ -2,7 +2,7 @@
 // panel, with the dialogs and keyboard handling of a running roast. The wiring to the page comes in as `screen`.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { trackFunnelEvent } from '../../frame/analytics';
-import { useT } from '../../frame/i18n';
+import { LocaleLink, useT } from '../../frame/i18n';
 import { useToast } from '../../frame/toasts';
 import { readLocal, writeLocal } from '../../frame/storage';
 import { useWeightUnit } from '../../frame/weight-unit';
@@ -37,6 +37,7 @@ import { useOfflineQueue } from './use-offline-queue';
 import { useCremaProfile } from './use-crema-profile';
 import { useRoastSave } from './use-roast-save';
 import './new-log.css';
+import './roast-list.css';
 
 export const COMPACT_STATS_KEY = 'newLogCompactStats';
 const DEFAULT_AXIS = { minTime: -60, maxTime: 900 };
@@ -68,6 +69,7 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
   const [connectionDialog, setConnectionDialog] = useState(false);
   const [quickAdd, setQuickAdd] = useState(false);
   const [secondaryChart, setSecondaryChart] = useState(false);
+  const [savedRoast, setSavedRoast] = useState<{ id: string; name: string } | null>(null);
   const [trendColors, setTrendColors] = useState<TrendColors>(DEFAULT_GRAPH_SETTINGS);
   const [isAdmin, setIsAdmin] = useState(false);
   usePageVisibility(live);
@@ -107,7 +109,12 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
     setForm: screen.setBatchForm,
     lists,
     unit,
-    onSaved: () => queue.refresh(),
+    onSaved: (outcome) => {
+      queue.refresh();
+      // The lists show what the save changed: a bean it registered, the stock it moved.
+      lists.reload();
+      if (outcome.kind === 'saved' && outcome.logId) setSavedRoast({ id: outcome.logId, name: outcome.payload.log_name });
+    },
   });
 
   const selectMachine = async (row: MachineRow | null) => {
@@ -203,7 +210,17 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
               onSave={saveNow}
             />
           ) : (
-            !state.ending && <IdleCommands state={state} live={live} />
+            !state.ending && (
+              <>
+                {savedRoast && (
+                  <p className="notice saved-roast" role="status" data-box="saved-roast">
+                    <strong>{savedRoast.name}</strong>
+                    <LocaleLink to={`/roasting?log=${encodeURIComponent(savedRoast.id)}`}>{t('roastingLog.saveMessage.viewRoast')}</LocaleLink>
+                  </p>
+                )}
+                <IdleCommands state={state} live={live} />
+              </>
+            )
           )}
         </div>
         <SidePanel tab={tab} onTab={setTab} eventCount={marks.events.length}>

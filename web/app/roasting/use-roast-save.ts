@@ -46,7 +46,7 @@ export function useRoastSave(deps: {
   setForm: Dispatch<SetStateAction<BatchForm>>;
   lists: BatchLists;
   unit: WeightUnit;
-  onSaved: () => void;
+  onSaved: (outcome: SaveOutcome) => void;
 }) {
   const toast = useToast();
   const { live, roastLog, client, userId, form, setForm, lists, unit, onSaved } = deps;
@@ -94,7 +94,7 @@ export function useRoastSave(deps: {
       }
       if (!outcome || (outcome.kind !== 'saved' && outcome.kind !== 'queued')) return;
       show(outcome.notice);
-      onSaved();
+      onSaved(outcome);
       void trackFunnelEvent('roast_saved', { queued: outcome.kind === 'queued' });
       if (outcome.kind === 'saved') void recordFirstRoast(client, userId, manual);
     },

@@ -1,5 +1,5 @@
 // Loads the batch tab's lists once per source and the chosen coffee's history whenever the coffee changes.
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import type { BatchListSource, CoffeeEntry, HistoryLog, LotEntry } from './batch-lists';
 
 export interface BatchLists {
@@ -11,13 +11,20 @@ export interface BatchLists {
   loaded: boolean;
 }
 
+export interface ReloadableBatchLists extends BatchLists {
+  // Reads the coffees and lots again (after a save registered a bean or moved stock).
+  reload: () => void;
+}
+
 export const EMPTY_BATCH_LISTS: BatchLists = { coffees: [], lots: [], history: [], loaded: false };
 
 const emptyOnFailure = <T,>(read: () => Promise<T[]>): Promise<T[]> => read().catch(() => []);
 
 // `source` must keep its identity between renders (useMemo), or the lists reload every render.
-export function useBatchLists(source: BatchListSource | null, coffeeId: string | null): BatchLists {
+export function useBatchLists(source: BatchListSource | null, coffeeId: string | null): ReloadableBatchLists {
   const [lists, setLists] = useState<Omit<BatchLists, 'history'>>(EMPTY_BATCH_LISTS);
+  const [version, setVersion] = useState(0);
+  const reload = useCallback(() => setVersion((v) => v + 1), []);
   const [history, setHistory] = useState<{ coffeeId: string; logs: HistoryLog[] } | null>(null);
 
   useEffect(() => {
@@ -29,7 +36,7 @@ export function useBatchLists(source: BatchListSource | null, coffeeId: string |
     return () => {
       live = false;
     };
-  }, [source]);
+  }, [source, version]);
 
   useEffect(() => {
     if (!source || !coffeeId) return;
@@ -42,5 +49,5 @@ export function useBatchLists(source: BatchListSource | null, coffeeId: string |
     };
   }, [source, coffeeId]);
 
-  return { ...lists, history: history && history.coffeeId === coffeeId ? history.logs : [] };
+  return { ...lists, history: history && history.coffeeId === coffeeId ? history.logs : [], reload };
 }
