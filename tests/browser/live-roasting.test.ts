@@ -320,8 +320,7 @@ describe.skipIf(!SHOTS)('the live screen as seen', () => {
     await signInThroughForm(page, baseUrl, user.email, user.password, { path: `/${locale}/login` });
     await page.waitForURL((url) => !url.pathname.endsWith('/login'));
     await page.goto(`${baseUrl}/${locale}/roasting/new-log?timeScale=20`);
-    const consent = page.getByRole('button', { name: texts.consent });
-    if (await consent.isVisible()) await consent.click();
+    await page.getByRole('button', { name: texts.consent }).click();
     await connectSimulation(page, texts.start);
     await page.getByRole('button', { name: texts.start }).click();
     await page.keyboard.press('Control+s');
@@ -334,7 +333,10 @@ describe.skipIf(!SHOTS)('the live screen as seen', () => {
       }
     };
     mkdirSync(SHOTS!, { recursive: true });
+    await page.evaluate(() => window.scrollTo(0, 0));
     await shoot('live');
+    await page.getByRole('button', { name: texts.end, exact: true }).scrollIntoViewIfNeeded();
+    await shoot('live-commands');
     await stepButton(page, 'drop').click();
     await page.getByRole('button', { name: texts.end, exact: true }).click();
     await page.getByRole('dialog', { name: texts.dialog }).waitFor();
