@@ -68,7 +68,7 @@ export function AutoDetectPanel({
         <div className="auto-detect__suggestion">
           {t(suggestion.key, { n: suggestion.n, temp: suggestion.temp })}{' '}
           <button type="button" className="button button--text" onClick={() => onChange({ firstCrackTemp: suggestion.temp })}>
-            {t('roastingLog.autoDetect.applySuggestion')}
+            {t('roastingLog.autoDetect.fcTempApply')}
           </button>
         </div>
       )}

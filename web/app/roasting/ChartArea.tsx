@@ -7,6 +7,7 @@ import { useRoastEvents } from '../../roasting/events/use-roast-events';
 import { useCremaDelta } from '../../roasting/crema-delta/use-crema-delta';
 import { CurveLegend, GraphSettingsPanel, LiveChart, SecondaryChart, useGraphSettings, type CurveKey } from '../../roasting/chart';
 import { controlRanges } from '../../roasting/live/controls';
+import { bandCaption } from '../../roasting/crema-delta/band-caption';
 import type { ChartSlotProps } from './live-slots';
 
 export function ChartArea(props: ChartSlotProps) {
@@ -44,6 +45,7 @@ export function ChartArea(props: ChartSlotProps) {
     });
 
   const { settings } = graph;
+  const caption = bandCaption(crema.profile, { charged: state.charged, recording: state.roasting });
   useEffect(() => onSettings?.(settings), [settings, onSettings]);
   return (
     <>
@@ -93,6 +95,11 @@ export function ChartArea(props: ChartSlotProps) {
         />
         {overlay}
       </div>
+      {caption && (
+        <p className="muted chart-card__caption" data-box="band-caption">
+          {caption.key === 'cremaDelta.bandLearning' ? t(caption.key, caption.values) : t(`roastingLog.${caption.key}`, caption.values)}
+        </p>
+      )}
       {onSecondaryChart && (
         <label className="chart-card__toggle">
           <input type="checkbox" checked={secondaryChart} onChange={(e) => onSecondaryChart(e.target.checked)} />{' '}

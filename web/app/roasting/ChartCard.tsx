@@ -152,7 +152,7 @@ export function ChartCard({
       {state.manualEntry && <ManualEntryRow live={live} />}
       {crema.notice && (
         <div className="notice crema-band-notice" role="status">
-          {t(crema.notice.key)} ({crema.notice.detail.expected} → {crema.notice.detail.now})
+          {t(crema.notice.key)} · {t('roastingLog.cremaDelta.bandDetail', crema.notice.detail)}
         </div>
       )}
     </>

@@ -44,7 +44,9 @@ describe('End dialog', () => {
     { text: '0', result: { kind: 'invalid' } },
     { text: '-3', result: { kind: 'invalid' } },
     { text: 'abc', result: { kind: 'invalid' } },
-    { text: '1,000', result: { kind: 'invalid' } },
+    // Grouped thousands as typed; the save reads the same text the same way.
+    { text: '1,000', result: { kind: 'charge', amount: '1,000' } },
+    { text: '1,00', result: { kind: 'invalid' } },
     { text: ' 1000.5 ', result: { kind: 'charge', amount: '1000.5' } },
     { text: '0.1', result: { kind: 'charge', amount: '0.1' } },
   ])('quick input "$text"', ({ text, result }) => {
