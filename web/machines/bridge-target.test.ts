@@ -138,6 +138,15 @@ describe('bridgeTargetFromMachine', () => {
     expect(bridgeTargetFromMachine(row, screen)).toMatchObject({ port: expected, options: { protocol: 'kaleido' } });
   });
 
+  it('lets a Kaleido take every control from 0 to 100 unless the machine says otherwise', () => {
+    const row: StoredMachine = { preset: 'catalog', catalog_brand: 'Kaleido', catalog_model: 'Network', connection_type: 'tcp' };
+    expect(bridgeTargetFromMachine(row, 'live').controlRanges).toEqual({
+      gas: { min: 0, max: 100 }, airflow: { min: 0, max: 100 }, drumSpeed: { min: 0, max: 100 },
+    });
+    const own = { ...row, drum_settings: { min: 20, max: 90 } };
+    expect(bridgeTargetFromMachine(own, 'live').controlRanges!.drumSpeed).toEqual({ min: 20, max: 90 });
+  });
+
   it('sends the Easyster Smart plan, with the enabled extras on the dashboard only', () => {
     const row: StoredMachine = {
       preset: 'easyster-smart', catalog_brand: 'Easyster', catalog_model: 'Smart', connection_type: 'tcp',

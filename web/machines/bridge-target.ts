@@ -101,8 +101,15 @@ export function s7PlanFromMachine(row: StoredMachine, model: CatalogModel): S7Co
   return config;
 }
 
-export function controlRangesFromMachine(row: StoredMachine): ControlRanges {
-  const ranges = defaultControlRanges();
+// A Kaleido takes every setting as 0–100.
+const KALEIDO_RANGES: ControlRanges = {
+  gas: { min: 0, max: 100 },
+  airflow: { min: 0, max: 100 },
+  drumSpeed: { min: 0, max: 100 },
+};
+
+export function controlRangesFromMachine(row: StoredMachine, defaults: ControlRanges = defaultControlRanges()): ControlRanges {
+  const ranges = structuredClone(defaults);
   const pairs = [['gas', row.gas_settings], ['airflow', row.air_settings], ['drumSpeed', row.drum_settings]] as const;
   for (const [control, s] of pairs) {
     if (isPresent(s?.min) && isPresent(s?.max) && s.min <= s.max) ranges[control] = { min: s.min, max: s.max };
@@ -133,7 +140,10 @@ export function bridgeTargetFromMachine(row: StoredMachine, screen: BridgeScreen
   };
   if (row.preset === 'giesen') return { ...base, options: {} };
   if (model?.protocol === 's7') return { ...base, options: { protocol: 's7', s7Config: s7PlanFromMachine(row, model) } };
-  if (model?.protocol === 'kaleido') return { ...base, port: kaleidoPort(row, screen, model), options: { protocol: 'kaleido' } };
+  if (model?.protocol === 'kaleido') {
+    const controlRanges = controlRangesFromMachine(row, KALEIDO_RANGES);
+    return { ...base, controlRanges, port: kaleidoPort(row, screen, model), options: { protocol: 'kaleido' } };
+  }
   const registers = row.preset === 'easyster-smart' ? easysterPlan(row, screen) : modbusReadPlanFromMachine(row);
   return { ...base, options: { protocol: 'modbus-tcp', registers } };
 }

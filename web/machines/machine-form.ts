@@ -1,6 +1,6 @@
 // The machine dialog's form and its pure rules: a new form, applying a preset, choosing a catalogue brand or
 // model or a Giesen sub-model, and the row a save writes. Rendering the dialog is left to the screen.
-import { getCatalogModel, getCatalogModels, type CatalogModel, type RegisterSpec } from '../roaster/catalog';
+import { getCatalogModel, getCatalogModels, isConnectable, type CatalogModel, type RegisterSpec } from '../roaster/catalog';
 import { CHANNEL_ROLES, DEFAULT_NETWORK, decimalsFromScale, type ChannelRole, type ChannelSettings, type Machine, type MachineChannel, type MachineRow, type MachineRowInput, machineFromRow, MAX_EXTRA_CHANNELS } from './machine-record';
 import { defaultPhidgetSettings } from '../roaster/phidget/phidget-settings';
 import { getGiesenModel, getPresetConfig, type PresetChannel, type PresetControl, type RoasterPreset } from './presets';
@@ -95,7 +95,7 @@ export function modelsForBrand(brand: string): CatalogModel[] {
 export type ModelNotice = 'bridge-model' | 'auto-filled' | 'not-ready';
 
 export function modelNotice(model: CatalogModel): ModelNotice {
-  if (!model.supported) return 'not-ready';
+  if (!isConnectable(model)) return 'not-ready';
   return model.protocol === 's7' ? 'bridge-model' : 'auto-filled';
 }
 
@@ -122,6 +122,8 @@ function applyCatalogModel(form: MachineForm, brand: string, model: CatalogModel
   for (const [role, reg] of roles) {
     const unit = role === 'bt' || role === 'et' ? 'C' : ROLE_UNITS[role];
     channels[role] = reg ? catalogChannel(reg, unit) : { ...form.channels[role], enabled: false };
+    // A Modbus slave 0 stands for a value the roaster does not offer on the bus: kept as written, not read.
+    if (reg && reg.slaveId === 0 && model.protocol !== 's7') channels[role] = { ...channels[role], enabled: false };
   }
   const next: MachineForm = {
     ...form,

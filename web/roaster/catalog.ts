@@ -95,6 +95,15 @@ export function getCatalogModel(brand: string, model: string): CatalogModel | un
   return getCatalogModels(brand).find((m) => m.model === model);
 }
 
+const NEEDS_REGISTER_MAP: ReadonlySet<CatalogProtocol> = new Set(['modbus-rtu', 'modbus-ascii', 'modbus-tcp', 's7']);
+
+// A supported model the page can actually read: a Modbus or S7 row also needs its BT and ET registers (Twino/Ozstar
+// has none in any source yet and is offered as not ready).
+export function isConnectable(model: CatalogModel): boolean {
+  if (!model.supported) return false;
+  return !NEEDS_REGISTER_MAP.has(model.protocol) || (!!model.bt && !!model.et);
+}
+
 export interface BrandSummary {
   brand: string;
   modelCount: number;

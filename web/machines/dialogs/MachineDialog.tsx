@@ -7,7 +7,7 @@ import { Dialog } from '../../frame/Dialog';
 import { Field } from '../../frame/FormParts';
 import { useT } from '../../frame/i18n';
 import { useToast } from '../../frame/toasts';
-import { CATALOG_BRANDS, getCatalogModel } from '../../roaster/catalog';
+import { CATALOG_BRANDS, getCatalogModel, isConnectable } from '../../roaster/catalog';
 import { chooseBrand, chooseModel, formFromRow, modelNotice, modelsForBrand, newMachineForm, rowFromForm, type MachineForm } from '../machine-form';
 import type { MachineRow } from '../machine-record';
 import { registerMachine, updateMachine } from '../machine-store';
@@ -125,7 +125,7 @@ function MachineDialogBody({ onClose, userId, isAdmin = false, machine, machineC
               <option value="" disabled>{m('dialog.modelChoose')}</option>
               {models.map((mo) => (
                 <option key={mo.model} value={mo.model}>
-                  {mo.supported ? mo.label : `${mo.label} — ${m('dialog.notReady')}`}
+                  {isConnectable(mo) ? mo.label : `${mo.label} — ${m('dialog.notReady')}`}
                 </option>
               ))}
             </select>
