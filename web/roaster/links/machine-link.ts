@@ -87,12 +87,29 @@ export class AttachmentSlot {
 export class Attachment {
   readonly stops: Array<() => void> = [];
   released = false;
+  private suspended = false;
 
+  // `reattach` gives a fresh handle after the source was lost, so the roast sees the loss as a gap.
   constructor(
-    readonly handle: SourceHandle,
+    public handle: SourceHandle,
     private readonly slot: AttachmentSlot,
+    private readonly reattach?: () => SourceHandle,
   ) {
     slot.current = this;
+  }
+
+  // The source is gone for now: the session no longer counts it.
+  suspend(): void {
+    if (this.released || this.suspended || !this.reattach) return;
+    this.suspended = true;
+    this.handle.detach();
+  }
+
+  // The source is back.
+  resume(): void {
+    if (this.released || !this.suspended || !this.reattach) return;
+    this.suspended = false;
+    this.handle = this.reattach();
   }
 
   release(): void {
