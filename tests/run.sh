@@ -38,6 +38,7 @@ vitest_suite protocol "$ROOT/tests" protocol/vitest.config.ts
 vitest_suite accounts "$ROOT/tests" accounts/vitest.config.ts
 vitest_suite browser "$ROOT/tests" browser/vitest.config.ts
 vitest_suite bridge "$ROOT/tests" bridge/vitest.config.ts
+vitest_suite catalogue "$ROOT/tests" catalogue/vitest.config.ts
 vitest_suite realtime "$ROOT/tests" realtime/vitest.config.ts
 vitest_suite hostile "$ROOT/tests" hostile/vitest.config.ts
 vitest_suite desktop "$ROOT/tests" desktop/vitest.config.ts

@@ -1,6 +1,7 @@
 // The machine dialogs on /ko/dev/machines against the real service: a catalogue machine with an extra channel
 // saved, reloaded and edited; quick-add registrations and their name rule; a delete that another session got to
 // first; and a browser port picked through the Web Serial stand-in, tried at once against roaster-sim on a pty.
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, inject, it } from 'vitest';
@@ -120,6 +121,40 @@ describe('machine dialog', () => {
     expect(after[0]).toMatchObject({ ...expectedBertoRow('Main roaster'), id: stored.id });
   });
 
+  // Device ID 0 is the catalogue's own value on these: S7 rows, a serial placeholder, the simulation preset.
+  it.each([
+    { what: 'an S7 model', brand: 'Brambati', model: 'PLC' },
+    { what: 'a model with a slave-0 placeholder', brand: 'Mill City Roasters', model: 'Phidget_&_Delta_controls_(port_on_the_right)_C' },
+    { what: 'the simulation preset', brand: 'simulation', model: null },
+  ])('saves $what with device ID 0 and reads it back unchanged after a reload', async ({ brand, model }) => {
+    const page = web.page;
+    await openMachinesPage(page);
+    await page.locator('button[name=newMachine]').click();
+    const box = dialog(page);
+    await box.locator('input[name=name]').fill('Zero');
+    await box.locator('select[name=brand]').selectOption(brand);
+    if (model) await box.locator('select[name=model]').selectOption(model);
+    expect(await box.locator('input[name="bt.slaveId"]').inputValue()).toBe('0');
+    await box.locator('button[type=submit]').click();
+    await box.waitFor({ state: 'detached' });
+    await expect.poll(() => toasts(page)).toContain('로스터 머신이 등록되었습니다.');
+
+    const chosen = chooseBrand(newMachineForm(), brand);
+    const expected = rowFromForm({ ...(model ? chooseModel(chooseBrand(chosen, brand), brand, model) : chosen), name: 'Zero' });
+    const [stored] = await machines();
+    expect(stored).toMatchObject({ ...expected, user_id: user.id });
+    expect((stored.bt_settings as { slaveId: number }).slaveId).toBe(0);
+
+    await page.reload();
+    await card(page, 'Zero').locator('button[name=edit]').click();
+    expect(await box.locator('input[name="bt.slaveId"]').inputValue()).toBe('0');
+    await box.locator('button[type=submit]').click();
+    await box.waitFor({ state: 'detached' });
+    await expect.poll(() => toasts(page)).toContain('로스터 머신이 수정되었습니다.');
+    const [again] = await machines();
+    expect(again).toEqual(stored);
+  });
+
   it('adds machines through quick-add, refuses a blank or repeated name, and selects each new one', async () => {
     const page = web.page;
     await openMachinesPage(page);
@@ -202,6 +237,54 @@ describe('English edition', () => {
     await expect.poll(() => box.locator('.form-error').textContent()).toBe('A roaster with this name already exists. Please use another name.');
   });
 });
+
+describe('the form refuses in its own words, not the browser bubble', () => {
+  it.each([
+    {
+      locale: 'ko', heading: '로스팅 머신',
+      texts: ['BT (원두 온도): 장치 ID는 0–255 사이의 정수여야 합니다.', '로스터 IP 주소를 입력해주세요.'],
+    },
+    {
+      locale: 'en', heading: 'Roasting machines',
+      texts: ['BT (bean temperature): the device ID must be a whole number from 0 to 255.', "Enter the roaster's IP address."],
+    },
+  ])('a device ID of 300 and a model without an address ($locale)', async ({ locale, heading, texts }) => {
+    const page = web.page;
+    acceptDialogs(page);
+    await signInThroughForm(page, baseUrl, user.email, user.password, { path: `/${locale}/login?next=%2Fdev%2Fmachines` });
+    await page.getByRole('heading', { name: heading, level: 1 }).waitFor();
+    await page.locator('button[name=newMachine]').click();
+    const box = dialog(page);
+    await box.locator('input[name=name]').fill('Neo');
+    await box.locator('select[name=brand]').selectOption('Neuhaus Neotec');
+    await box.locator('select[name=model]').selectOption('Neoroast');
+    expect(await box.locator('input[name=roasterIp]').inputValue()).toBe('');
+    await box.locator('input[name="bt.slaveId"]').fill('300');
+    await box.locator('button[type=submit]').click();
+    await expect.poll(() => box.getByRole('alert').locator('li').allTextContents()).toEqual(texts);
+    expect(await machines()).toEqual([]);
+    await dialogShots(page, `machine-dialog-errors-${locale}`);
+
+    await box.locator('input[name="bt.slaveId"]').fill('0');
+    await box.locator('input[name=roasterIp]').fill('10.0.0.7');
+    await box.locator('button[type=submit]').click();
+    await box.waitFor({ state: 'detached' });
+    const [stored] = await machines();
+    expect(stored).toMatchObject({ catalog_model: 'Neoroast', giesen_settings: { roasterIp: '10.0.0.7' }, bt_settings: { slaveId: 0 } });
+  });
+});
+
+// Set CREMA_SCREENSHOTS to a folder to keep pictures of the dialog in both themes.
+async function dialogShots(page: Page, name: string) {
+  const folder = process.env.CREMA_SCREENSHOTS;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  for (const theme of ['light', 'dark']) {
+    await page.evaluate((dark) => document.documentElement.classList.toggle('dark', dark), theme === 'dark');
+    await dialog(page).screenshot({ path: join(folder, `${name}-${theme}.png`) });
+  }
+  await page.evaluate(() => document.documentElement.classList.remove('dark'));
+}
 
 describe('browser port selection in the machine dialog', () => {
   let sim: Awaited<ReturnType<typeof startRoasterSim>>;

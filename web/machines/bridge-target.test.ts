@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { getCatalogModel } from '../roaster/catalog';
+import { getCatalogModel, type RegisterSpec } from '../roaster/catalog';
+import type { ModbusRoleRead } from '../roaster/bridge-messages';
+import { chooseBrand, chooseModel, newMachineForm, rowFromForm } from './machine-form';
 import { DEFAULT_CONTROL_RANGES } from '../roaster/bridge-controls';
 import type { MachineExtraChannel, StoredMachine } from './machine-record';
 import { bridgeTargetFromMachine, controlRangesFromMachine, modbusReadPlanFromMachine } from './bridge-target';
@@ -26,13 +28,13 @@ describe('modbusReadPlanFromMachine', () => {
     expect(modbusReadPlanFromMachine(row)).toEqual({
       // A placeholder slave 0 goes to the bridge as it is.
       slaveId: 0,
-      bt: { functionCode: 4, address: 0, scale: 0.1, slaveId: 0 },
-      et: { functionCode: 3, address: 1, scale: 0.5, slaveId: 2 },
-      burner: { functionCode: 4, address: 2, scale: 0.001, slaveId: 1 },
-      pressure: { functionCode: 3, address: 5, scale: 0.01, slaveId: 1 },
+      bt: { functionCode: 4, address: 0, scale: 0.1, slaveId: 0, dataType: 'int' },
+      et: { functionCode: 3, address: 1, scale: 0.5, slaveId: 2, dataType: 'int' },
+      burner: { functionCode: 4, address: 2, scale: 0.001, slaveId: 1, dataType: 'int' },
+      pressure: { functionCode: 3, address: 5, scale: 0.01, slaveId: 1, dataType: 'int' },
       extras: [
-        { key: 'inlet', functionCode: 4, address: 20, scale: 0.1, slaveId: 3 },
-        { key: 'exhaust', functionCode: 3, address: 0, scale: 1, slaveId: 0 },
+        { key: 'inlet', functionCode: 4, address: 20, scale: 0.1, slaveId: 3, dataType: 'int' },
+        { key: 'exhaust', functionCode: 3, address: 0, scale: 1, slaveId: 0, dataType: 'int' },
       ],
     });
   });
@@ -48,7 +50,32 @@ describe('modbusReadPlanFromMachine', () => {
 
   it('leaves out roles without an address and defaults the slave to 1', () => {
     const plan = modbusReadPlanFromMachine({ bt_enabled: true, bt_settings: {}, et_enabled: true, et_settings: { address: 4 } });
-    expect(plan).toEqual({ slaveId: 1, et: { functionCode: 3, address: 4, scale: 1, slaveId: 1 }, extras: [] });
+    expect(plan).toEqual({ slaveId: 1, et: { functionCode: 3, address: 4, scale: 1, slaveId: 1, dataType: 'int' }, extras: [] });
+  });
+
+  // Without its type the bridge would read a float's high word or a BCD word as a plain integer.
+  it.each<[string, string, string, object]>([
+    ['float, low word first', 'Atilla', "GOLD_plus_7''_II", { dataType: 'float', byteOrder: 'CDAB' }],
+    ['float, high word first', 'IMF', 'RM', { dataType: 'float' }],
+    ['32-bit integer, low word first', 'Sweet Coffee Italia', 'Gemma_2IND', { dataType: 'int', encoding: 'int32', byteOrder: 'CDAB' }],
+    ['BCD', 'Loring', 'Smart_Roast', { dataType: 'int', encoding: 'bcd' }],
+    ['plain word', 'BeanGo Cube', 'X', { dataType: 'int' }],
+  ])('sends the register type of every role and extra channel of a saved catalogue machine: %s', (_, brand, key, type) => {
+    const model = getCatalogModel(brand, key)!;
+    const row = rowFromForm({ ...chooseModel(chooseBrand(newMachineForm(), brand), brand, key), name: key });
+    const plan = modbusReadPlanFromMachine(row);
+    const reads = [plan.bt, plan.et, ...(plan.extras ?? [])];
+    expect(reads).toHaveLength(2 + (model.extraChannels?.length ?? 0));
+    expect(plan.bt).toEqual({ ...type, functionCode: model.bt!.functionCode, address: model.bt!.address, scale: model.bt!.scaleFactor, slaveId: model.bt!.slaveId });
+    const typeOf = (r: ModbusRoleRead | undefined) => ({ dataType: r?.dataType, encoding: r?.encoding, byteOrder: r?.byteOrder });
+    const catalogTypeOf = (r: RegisterSpec | undefined) => ({ dataType: r?.dataType, encoding: r?.encoding, byteOrder: r?.byteOrder });
+    const catalogRegs = [model.bt, model.et, ...(model.extraChannels ?? [])];
+    expect(reads.map(typeOf)).toEqual(catalogRegs.map(catalogTypeOf));
+  });
+
+  it('leaves out a word order or encoding it does not know', () => {
+    const plan = modbusReadPlanFromMachine({ bt_enabled: true, bt_settings: { address: 1, dataType: 'float', byteOrder: 'XYZW' } });
+    expect(plan.bt).toEqual({ functionCode: 3, address: 1, scale: 1, slaveId: 1, dataType: 'float' });
   });
 });
 
@@ -109,6 +136,15 @@ describe('bridgeTargetFromMachine', () => {
       giesen_settings: { roasterIp: '192.168.0.77', clientIp: '', port, subnetMask: '255.255.255.0' },
     };
     expect(bridgeTargetFromMachine(row, screen)).toMatchObject({ port: expected, options: { protocol: 'kaleido' } });
+  });
+
+  it('lets a Kaleido take every control from 0 to 100 unless the machine says otherwise', () => {
+    const row: StoredMachine = { preset: 'catalog', catalog_brand: 'Kaleido', catalog_model: 'Network', connection_type: 'tcp' };
+    expect(bridgeTargetFromMachine(row, 'live').controlRanges).toEqual({
+      gas: { min: 0, max: 100 }, airflow: { min: 0, max: 100 }, drumSpeed: { min: 0, max: 100 },
+    });
+    const own = { ...row, drum_settings: { min: 20, max: 90 } };
+    expect(bridgeTargetFromMachine(own, 'live').controlRanges!.drumSpeed).toEqual({ min: 20, max: 90 });
   });
 
   it('sends the Easyster Smart plan, with the enabled extras on the dashboard only', () => {

@@ -5,8 +5,10 @@ import type { ModbusExtraRead, ModbusReadPlan, ModbusRoleRead } from '../roaster
 import { defaultControlRanges, type ControlRanges } from '../roaster/bridge-controls';
 import type { BridgeScreen, NetworkRoasterTarget } from '../roaster/bridge-connect-flow';
 import { getCatalogModel, type CatalogModel } from '../roaster/catalog';
+import type { ByteOrder } from '../roaster/modbus-frame';
 import { s7ConfigFromCatalogModel, type S7Config } from '../roaster/s7-config';
 import { isPresent, type ChannelSettings, type MachineExtraChannel, type StoredMachine } from './machine-record';
+import { reportsFahrenheit } from './poll-config';
 import { EASYSTER_SMART_READ_PLAN } from './presets';
 
 const fcDigits = (method: string | undefined) => /^FC(\d+)$/i.exec(method ?? '')?.[1];
@@ -29,9 +31,28 @@ const ROLE_NAMES = [['bt', 'bt'], ['et', 'et'], ['gas', 'burner'], ['air', 'pres
 const enabledExtras = (row: StoredMachine): MachineExtraChannel[] =>
   (row.extra_channels ?? []).filter((c) => c.enabled !== false);
 
+const BYTE_ORDERS: readonly string[] = ['ABCD', 'CDAB', 'BADC', 'DCBA'];
+
+// The register's type as the read plan names it; a plain signed word says nothing beyond `int`.
+export function registerType(
+  settings: Pick<ChannelSettings, 'dataType' | 'encoding' | 'byteOrder'>,
+): Pick<ModbusRoleRead, 'dataType' | 'encoding' | 'byteOrder'> {
+  const type: Pick<ModbusRoleRead, 'dataType' | 'encoding' | 'byteOrder'> = {
+    dataType: settings.dataType === 'float' ? 'float' : 'int',
+  };
+  if (settings.encoding === 'int32' || settings.encoding === 'bcd') type.encoding = settings.encoding;
+  if (settings.byteOrder && BYTE_ORDERS.includes(settings.byteOrder)) type.byteOrder = settings.byteOrder as ByteOrder;
+  return type;
+}
+
 const modbusExtras = (row: StoredMachine): ModbusExtraRead[] =>
-  enabledExtras(row).map(({ key, functionCode, address, scaleFactor, slaveId }) => ({
-    key, functionCode, address, scale: scaleFactor, slaveId,
+  enabledExtras(row).map((c) => ({
+    key: c.key,
+    functionCode: c.functionCode,
+    address: c.address,
+    scale: c.scaleFactor,
+    slaveId: c.slaveId,
+    ...registerType(c),
   }));
 
 export function modbusReadPlanFromMachine(row: StoredMachine): ModbusReadPlan {
@@ -46,6 +67,7 @@ export function modbusReadPlanFromMachine(row: StoredMachine): ModbusReadPlan {
       address: settings.address,
       scale: bridgeScale(settings),
       slaveId: slaveOf(settings),
+      ...registerType(settings),
     };
     plan[name] = read;
   }
@@ -79,8 +101,15 @@ export function s7PlanFromMachine(row: StoredMachine, model: CatalogModel): S7Co
   return config;
 }
 
-export function controlRangesFromMachine(row: StoredMachine): ControlRanges {
-  const ranges = defaultControlRanges();
+// A Kaleido takes every setting as 0–100.
+const KALEIDO_RANGES: ControlRanges = {
+  gas: { min: 0, max: 100 },
+  airflow: { min: 0, max: 100 },
+  drumSpeed: { min: 0, max: 100 },
+};
+
+export function controlRangesFromMachine(row: StoredMachine, defaults: ControlRanges = defaultControlRanges()): ControlRanges {
+  const ranges = structuredClone(defaults);
   const pairs = [['gas', row.gas_settings], ['airflow', row.air_settings], ['drumSpeed', row.drum_settings]] as const;
   for (const [control, s] of pairs) {
     if (isPresent(s?.min) && isPresent(s?.max) && s.min <= s.max) ranges[control] = { min: s.min, max: s.max };
@@ -107,10 +136,14 @@ export function bridgeTargetFromMachine(row: StoredMachine, screen: BridgeScreen
     controlRanges: controlRangesFromMachine(row),
     ...(row.catalog_brand ? { brand: row.catalog_brand } : {}),
     ...(row.catalog_model ? { model: row.catalog_model } : {}),
+    ...(reportsFahrenheit(row) ? { temperatureUnit: 'F' as const } : {}),
   };
   if (row.preset === 'giesen') return { ...base, options: {} };
   if (model?.protocol === 's7') return { ...base, options: { protocol: 's7', s7Config: s7PlanFromMachine(row, model) } };
-  if (model?.protocol === 'kaleido') return { ...base, port: kaleidoPort(row, screen, model), options: { protocol: 'kaleido' } };
+  if (model?.protocol === 'kaleido') {
+    const controlRanges = controlRangesFromMachine(row, KALEIDO_RANGES);
+    return { ...base, controlRanges, port: kaleidoPort(row, screen, model), options: { protocol: 'kaleido' } };
+  }
   const registers = row.preset === 'easyster-smart' ? easysterPlan(row, screen) : modbusReadPlanFromMachine(row);
   return { ...base, options: { protocol: 'modbus-tcp', registers } };
 }

@@ -64,7 +64,34 @@ describe('brand and model choice', () => {
     expect(form).toMatchObject({ connectionType: 'serial', baudRate: model.baudRate ?? 9600, stopBits: model.stopBits ?? 1 });
     expect(form.channels.bt).toMatchObject({ enabled: true, readMethod: 'FC3', slaveId: 11, address: 0, decimals: 1 });
     const mill = chooseModel(chooseBrand(newMachineForm(), 'Mill City Roasters'), 'Mill City Roasters', 'Phidget_&_Delta_controls_(port_on_the_right)_C');
-    expect(mill.channels.bt.slaveId).toBe(0);
+    // The placeholder is kept as written but not read: the roaster does not offer that value on the bus.
+    expect(mill.channels.bt).toMatchObject({ slaveId: 0, enabled: false });
+    expect(mill.channels.et).toMatchObject({ slaveId: 5, enabled: true });
+  });
+
+  it('a model switch leaves nothing of the previous model enabled', () => {
+    const cube = chooseModel(chooseBrand(newMachineForm(), 'BeanGo Cube'), 'BeanGo Cube', 'X');
+    expect([cube.channels.gas.enabled, cube.channels.air.enabled, cube.channels.drum.enabled]).toEqual([true, true, true]);
+    const atilla = chooseModel(chooseBrand(cube, 'Atilla'), 'Atilla', "GOLD_plus_7''_II");
+    expect([atilla.channels.gas.enabled, atilla.channels.air.enabled, atilla.channels.drum.enabled]).toEqual([false, false, false]);
+    expect(atilla.channels.bt).toMatchObject({ dataType: 'float', byteOrder: 'CDAB', address: 0, decimals: 0 });
+    expect(atilla.extraChannels.map((c) => c.key)).toEqual(['extra1', 'extra2', 'extra3']);
+    const gemma = chooseModel(chooseBrand(atilla, 'Sweet Coffee Italia'), 'Sweet Coffee Italia', 'Gemma_2IND');
+    expect(gemma.channels.bt).toMatchObject({ dataType: 'int', encoding: 'int32', byteOrder: 'CDAB' });
+    const smart = chooseModel(chooseBrand(gemma, 'Easyster'), 'Easyster', 'Smart');
+    expect(smart.extraChannels).toEqual([]);
+    // Back to a plain-word model: the word order goes too.
+    const plain = chooseModel(chooseBrand(atilla, 'Besca'), 'Besca', 'Bee');
+    expect(plain.channels.bt.byteOrder).toBeUndefined();
+    expect(rowFromForm({ ...plain, name: 'b' }).bt_settings).not.toHaveProperty('byteOrder');
+  });
+
+  it.each([
+    ['San Franciscan', 'SF', 'F'],
+    ['Diedrich', 'CR', 'F'],
+    ['Besca', 'Bee', 'C'],
+  ])('%s %s reports °%s', (brand, model, unit) => {
+    expect(chooseModel(chooseBrand(newMachineForm(), brand), brand, model).tempUnit).toBe(unit);
   });
 
   it.each([
@@ -79,6 +106,7 @@ describe('brand and model choice', () => {
     ['Bühler', 'RM_20_Simatic', 'bridge-model'],
     ['Besca', 'Bee', 'auto-filled'],
     ['Aillio', 'Bullet_R1', 'not-ready'],
+    ['Twino', 'Ozstar', 'not-ready'],
   ])('notice for %s %s', (brand, model, notice) => {
     expect(modelNotice(getCatalogModel(brand, model)!)).toBe(notice);
   });

@@ -1,6 +1,6 @@
 // The machine dialog's form and its pure rules: a new form, applying a preset, choosing a catalogue brand or
 // model or a Giesen sub-model, and the row a save writes. Rendering the dialog is left to the screen.
-import { getCatalogModel, getCatalogModels, type CatalogModel, type RegisterSpec } from '../roaster/catalog';
+import { getCatalogModel, getCatalogModels, isConnectable, type CatalogModel, type RegisterSpec } from '../roaster/catalog';
 import { CHANNEL_ROLES, DEFAULT_NETWORK, decimalsFromScale, type ChannelRole, type ChannelSettings, type Machine, type MachineChannel, type MachineRow, type MachineRowInput, machineFromRow, MAX_EXTRA_CHANNELS } from './machine-record';
 import { defaultPhidgetSettings } from '../roaster/phidget/phidget-settings';
 import { getGiesenModel, getPresetConfig, type PresetChannel, type PresetControl, type RoasterPreset } from './presets';
@@ -95,38 +95,43 @@ export function modelsForBrand(brand: string): CatalogModel[] {
 export type ModelNotice = 'bridge-model' | 'auto-filled' | 'not-ready';
 
 export function modelNotice(model: CatalogModel): ModelNotice {
-  if (!model.supported) return 'not-ready';
+  if (!isConnectable(model)) return 'not-ready';
   return model.protocol === 's7' ? 'bridge-model' : 'auto-filled';
 }
 
-const catalogChannel = (reg: RegisterSpec, unit: string, base: Partial<MachineChannel>): Partial<MachineChannel> => ({
-  ...base,
+// A role takes only the model's register: what another model left behind (its type, word order, range) goes.
+const catalogChannel = (reg: RegisterSpec, unit: string): Partial<MachineChannel> => ({
   enabled: true,
   unit,
+  offset: 0,
   readMethod: `FC${reg.functionCode || 3}`,
   slaveId: reg.slaveId ?? 1,
   address: reg.address ?? 0,
   dataType: reg.dataType ?? 'int',
   decimals: decimalsFromScale(reg.scaleFactor),
+  ...(reg.encoding ? { encoding: reg.encoding } : {}),
+  ...(reg.byteOrder ? { byteOrder: reg.byteOrder } : {}),
 });
 
 function applyCatalogModel(form: MachineForm, brand: string, model: CatalogModel): MachineForm {
   const roles: Array<[ChannelRole, RegisterSpec | undefined]> = [
     ['bt', model.bt], ['et', model.et], ['gas', model.gas], ['air', model.air], ['drum', model.drum],
   ];
+  // Roles the model has not got are switched off, so no stale read slows the poll cycle.
   const channels = { ...form.channels };
   for (const [role, reg] of roles) {
-    if (reg) channels[role] = catalogChannel(reg, role === 'bt' || role === 'et' ? 'C' : ROLE_UNITS[role], form.channels[role]);
+    const unit = role === 'bt' || role === 'et' ? 'C' : ROLE_UNITS[role];
+    channels[role] = reg ? catalogChannel(reg, unit) : { ...form.channels[role], enabled: false };
+    // A Modbus slave 0 stands for a value the roaster does not offer on the bus: kept as written, not read.
+    if (reg && reg.slaveId === 0 && model.protocol !== 's7') channels[role] = { ...channels[role], enabled: false };
   }
-  if (!model.bt) channels.bt = { ...channels.bt, enabled: false };
-  if (!model.et) channels.et = { ...channels.et, enabled: false };
   const next: MachineForm = {
     ...form,
     preset: 'catalog',
     catalogBrand: brand,
     catalogModel: model.model,
     connectionType: model.connectionType,
-    tempUnit: 'C',
+    tempUnit: model.temperatureUnit ?? 'C',
     channels,
     extraChannels: (model.extraChannels ?? []).map((c) => ({ ...c, enabled: true })),
   };
@@ -148,7 +153,12 @@ function applyCatalogModel(form: MachineForm, brand: string, model: CatalogModel
 export function chooseModel(form: MachineForm, brand: string, modelKey: string): MachineForm {
   const model = getCatalogModel(brand, modelKey);
   if (!model) return form;
-  const keep = (next: MachineForm) => ({ ...next, catalogBrand: brand, catalogModel: model.model });
+  const keep = (next: MachineForm) => ({
+    ...next,
+    catalogBrand: brand,
+    catalogModel: model.model,
+    extraChannels: (model.extraChannels ?? []).map((c) => ({ ...c, enabled: true })),
+  });
   if (model.protocol === 'phidget') return keep(presetForm('phidget', form));
   if (brand === 'Easyster' && model.model === 'Smart') return keep(presetForm('easyster-smart', form));
   return applyCatalogModel(form, brand, model);
@@ -187,6 +197,7 @@ function settingsFromChannel(role: ChannelRole, c: Partial<MachineChannel>): Cha
   };
   if (c.scaleFactor !== undefined) settings.scaleFactor = c.scaleFactor;
   if (c.byteOrder !== undefined) settings.byteOrder = c.byteOrder;
+  if (c.encoding !== undefined) settings.encoding = c.encoding;
   if (!temperature && c.min !== undefined) settings.min = c.min;
   if (!temperature && c.max !== undefined) settings.max = c.max;
   return settings;

@@ -1,7 +1,7 @@
 // A saved roaster machine: the `roaster_machines` row as the cloud hands it out, the two shapes its channel
 // settings come in (machine dialog and quick-add dialog), and the in-memory machine the dialogs edit, with the
 // defaults a loaded row is completed with. Turning a machine into a data source lives in its own modules.
-import type { ExtraChannel as CatalogExtraChannel } from '../roaster/catalog';
+import type { ExtraChannel as CatalogExtraChannel, RegisterEncoding } from '../roaster/catalog';
 import { phidgetSettingsOf, type PhidgetSettings, type StoredPhidgetSettings } from '../roaster/phidget/phidget-settings';
 
 export type PresetValue = 'simulation' | 'autonics' | 'easyster-smart' | 'giesen' | 'phidget' | 'custom' | 'catalog';
@@ -27,6 +27,7 @@ export interface ChannelSettings {
   functionCode?: number;
   scaleFactor?: number;
   byteOrder?: string;
+  encoding?: RegisterEncoding;
   min?: number;
   max?: number;
 }
@@ -97,6 +98,7 @@ export interface MachineChannel {
   dataType: 'int' | 'float';
   scaleFactor?: number;
   byteOrder?: string;
+  encoding?: RegisterEncoding;
   min?: number;
   max?: number;
 }
@@ -149,6 +151,7 @@ function channelFromRow(row: MachineRowInput, role: ChannelRole): MachineChannel
   };
   if (s.scaleFactor !== undefined) channel.scaleFactor = s.scaleFactor;
   if (s.byteOrder !== undefined) channel.byteOrder = s.byteOrder;
+  if (s.encoding !== undefined) channel.encoding = s.encoding;
   if (!isTemperature(role)) {
     if (s.min !== undefined) channel.min = s.min;
     if (s.max !== undefined) channel.max = s.max;

@@ -1,5 +1,6 @@
 // A saved machine as the serial poll plan SimpleSerial runs. Rows of both dialogs' shapes give the same plan
 // for the same roaster.
+import { getCatalogModel } from '../roaster/catalog';
 import type { ChannelRead } from '../roaster/modbus-frame';
 import type { PollConfig } from '../roaster/modbus-poller';
 import { isPresent, type ChannelRole, type ChannelSettings, type StoredMachine } from './machine-record';
@@ -45,6 +46,14 @@ export function channelReadOf(role: ChannelRole, settings: ChannelSettings | nul
   return read;
 }
 
+// The machine's unit says what its controller reports; rows saved before the dialog took the unit from a °F
+// catalogue model still say "C", so the model counts too.
+export function reportsFahrenheit(row: StoredMachine): boolean {
+  if (row.temp_unit === 'F') return true;
+  const model = row.catalog_brand && row.catalog_model ? getCatalogModel(row.catalog_brand, row.catalog_model) : undefined;
+  return model?.temperatureUnit === 'F';
+}
+
 export function pollConfigFromMachine(row: StoredMachine): PollConfig {
   const config: PollConfig = {
     baudRate: row.baud_rate ?? 9600,
@@ -55,6 +64,7 @@ export function pollConfigFromMachine(row: StoredMachine): PollConfig {
     samplingInterval: row.sampling_interval ?? 500,
   };
   if (row.serial_port) config.portName = row.serial_port;
+  if (reportsFahrenheit(row)) config.temperatureUnit = 'F';
   for (const [role, pollRole] of POLL_ROLES) {
     if (row[`${role}_enabled`]) config[pollRole] = channelReadOf(role, row[`${role}_settings`]);
   }

@@ -154,6 +154,19 @@ describe('bridge messages', () => {
     ]);
   });
 
+  it("gives an English page the bridge's error and acknowledgement texts in English", async () => {
+    const client = createBridgeClient({ createSocket: factory.createSocket, clock: systemClock, timers: realTimers, locale: () => 'en' });
+    const socket = await openClient(client);
+    const results: Array<[boolean, string | undefined]> = [];
+    client.onRoasterConnectResult((ok, message) => results.push([ok, message]));
+    const acks: Array<string | undefined> = [];
+    client.onControlAck((ack) => acks.push(ack.message));
+    socket.receive({ type: 'error', message: 'connect ETIMEDOUT 10.0.0.9:502' });
+    socket.receive({ type: 'controlAck', control: 'gas', value: 50, ok: false, verified: false, message: '로스터가 연결되어 있지 않습니다.' });
+    expect(results).toEqual([[false, 'Roaster connection timed out (10.0.0.9:502) — no answer. Check the IP address and the network.']]);
+    expect(acks).toEqual(['The roaster is not connected.']);
+  });
+
   it('reports an outdated bridge and keeps its version', async () => {
     const client = makeClient();
     const socket = await openClient(client);

@@ -11,7 +11,8 @@ import {
   type ControlAck,
   type PageMessage,
 } from './bridge-messages';
-import { bridgeErrorText } from './bridge-errors';
+import type { Locale } from '../frame/locale';
+import { bridgeErrorText, bridgeMessageText } from './bridge-errors';
 import { clampControl, defaultControlRanges, mergeControlRanges, type ControlRange } from './bridge-controls';
 import type { Clock, Logger, TimerHandle, Timers } from './effects';
 import { createEmitter, type Emitter } from './emitter';
@@ -49,6 +50,8 @@ export interface BridgeClientDeps {
   random?: () => number;
   log?: Logger;
   url?: string;
+  // The page's language for the bridge's error texts (Korean when not given).
+  locale?: () => Locale;
 }
 
 export type ControlResult =
@@ -269,7 +272,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
         listeners.roasterConnectResult.emit(true);
         break;
       case 'error':
-        listeners.roasterConnectResult.emit(false, bridgeErrorText(String(message.message ?? '')));
+        listeners.roasterConnectResult.emit(false, bridgeErrorText(String(message.message ?? ''), deps.locale?.()));
         break;
       case 'disconnected':
         connected = false;
@@ -284,7 +287,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
             ok: message.ok === true,
             verified: message.verified === true,
           };
-          if (typeof message.message === 'string') ack.message = message.message;
+          if (typeof message.message === 'string') ack.message = bridgeMessageText(message.message, deps.locale?.());
           listeners.controlAck.emit(ack);
         }
         break;

@@ -147,6 +147,21 @@ describe('bridge reachable', () => {
     expect(readings).toHaveLength(2);
   });
 
+  it('turns a °F roaster into °C before the filters, which would otherwise hold BT below 300', async () => {
+    bridgeAnswers(true);
+    const flow = connectNetworkRoaster(deps(), { ...TARGET, temperatureUnit: 'F' });
+    await vi.advanceTimersByTimeAsync(0);
+    const socket = factory.last();
+    socket.receive({ type: 'connected' });
+    await flow;
+    const t0 = Date.now();
+    socket.receive({ type: 'data', bt: 392, et: 446, extras: [{ key: 'inletTemp', value: 482 }], timestamp: t0 });
+    socket.receive({ type: 'data', bt: 392.9, et: 446, timestamp: t0 + 1000 });
+    expect(readings.map((r) => [r.bt, r.et])).toEqual([[200, 230], [200.5, 230]]);
+    expect(readings[0].extras).toEqual([{ key: 'inletTemp', value: 250 }]);
+    expect(readings[1].btRor).toBe(30); // 54 °F/min
+  });
+
   it('shows the mapped roaster error', async () => {
     bridgeAnswers(true);
     const flow = connectNetworkRoaster(deps(), TARGET);

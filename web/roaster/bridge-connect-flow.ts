@@ -7,6 +7,7 @@ import type { BridgeTargetOptions } from './bridge-messages';
 import { DEFAULT_CONTROL_RANGES, type ControlRanges } from './bridge-controls';
 import type { ConnectionDiagnostics } from './connection-diagnostics';
 import type { Timers } from './effects';
+import { readingToCelsius } from './fahrenheit';
 import type { Reading } from './reading';
 import { clampDisplayRor, rejectImplausibleControlValue, rejectTempSpike } from './reading-filters';
 
@@ -47,6 +48,8 @@ export interface NetworkRoasterTarget {
   controlRanges?: ControlRanges;
   brand?: string;
   model?: string;
+  // The roaster reports °F: its readings are turned into °C before the filters see them.
+  temperatureUnit?: 'F';
 }
 
 export interface NetworkRoasterFlowDeps {
@@ -119,7 +122,8 @@ function listen(deps: NetworkRoasterFlowDeps, target: NetworkRoasterTarget): Arr
   const { client, ui, screen } = deps;
   let previous: Reading | null = null;
   const subscriptions = [
-    client.onData((reading) => {
+    client.onData((raw) => {
+      const reading = target.temperatureUnit === 'F' ? readingToCelsius(raw) : raw;
       const filtered = filterBridgeReading(previous, reading);
       if (!previous) ui.setControlInputs({ gas: filtered.burner, airflow: filtered.airPressure, drumSpeed: filtered.drumSpeed });
       previous = filtered;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { bridgeErrorText, isLocalBridgeBlockedBrowser } from './bridge-errors';
+import { bridgeErrorText, bridgeMessageText, isLocalBridgeBlockedBrowser } from './bridge-errors';
 
 describe('bridgeErrorText', () => {
   it.each([
@@ -16,6 +16,23 @@ describe('bridgeErrorText', () => {
     ['ECONNRESET from 10.0.0.1:1 via 10.0.0.2:2', '로스터와의 연결이 끊어졌습니다 (10.0.0.1:1) — 잠시 후 다시 시도해주세요.'],
   ])('%s', (message, text) => {
     expect(bridgeErrorText(message)).toBe(text);
+  });
+
+  it.each([
+    ['connect EHOSTUNREACH 172.30.30.42:102', 'Cannot reach the roaster (172.30.30.42:102) — it was not found on the network. Check its power, IP address and that it is on the same router.'],
+    ['connect ECONNREFUSED 192.168.0.20:502', "The roaster refused the connection (192.168.0.20:502) — its communication port is closed. Check the roaster's communication settings."],
+    ['ETIMEDOUT', 'Roaster connection timed out — no answer. Check the IP address and the network.'],
+    ['connect ENETUNREACH 10.1.2.3:502', "Cannot reach the network (10.1.2.3:502) — check this device's network connection."],
+    ['read ECONNRESET 192.168.0.2:3000', 'The connection to the roaster was lost (192.168.0.2:3000) — please try again in a moment.'],
+  ])('in English: %s', (message, text) => {
+    expect(bridgeErrorText(message, 'en')).toBe(text);
+  });
+
+  it("puts the bridge's own Korean answers into the page's language", () => {
+    expect(bridgeMessageText('로스터가 연결되어 있지 않습니다.', 'en')).toBe('The roaster is not connected.');
+    expect(bridgeMessageText('로스터가 연결되어 있지 않습니다.', 'ko')).toBe('로스터가 연결되어 있지 않습니다.');
+    expect(bridgeMessageText('write ECONNRESET 10.0.0.1:502', 'en')).toMatch(/^The connection to the roaster was lost \(10\.0\.0\.1:502\)/);
+    expect(bridgeMessageText('roaster reports 40', 'en')).toBe('roaster reports 40');
   });
 
   it('passes other texts unchanged', () => {

@@ -1,21 +1,25 @@
 // What the page tells a user when the bridge reports a roaster network error, and which browsers cannot reach
 // a local bridge at all.
+import type { Locale } from '../frame/locale';
+import { translate } from '../frame/messages';
 
-const NETWORK_ERROR_TEXTS: ReadonlyArray<[code: string, text: (suffix: string) => string]> = [
-  ['EHOSTUNREACH', (s) => `로스터에 연결할 수 없습니다${s} — 네트워크에서 로스터를 찾지 못했어요. 전원·IP·같은 공유기 여부를 확인하세요.`],
-  ['ECONNREFUSED', (s) => `로스터가 연결을 거부했습니다${s} — 통신 포트가 닫혀 있어요. 로스터의 통신 설정을 확인하세요.`],
-  ['ETIMEDOUT', (s) => `로스터 연결 시간 초과${s} — 응답이 없어요. IP·네트워크 상태를 확인하세요.`],
-  ['ENETUNREACH', (s) => `네트워크에 연결할 수 없습니다${s} — 이 기기의 네트워크 연결을 확인하세요.`],
-  ['ECONNRESET', (s) => `로스터와의 연결이 끊어졌습니다${s} — 잠시 후 다시 시도해주세요.`],
-];
+const NETWORK_ERROR_CODES = ['EHOSTUNREACH', 'ECONNREFUSED', 'ETIMEDOUT', 'ENETUNREACH', 'ECONNRESET'] as const;
 
 const IPV4_WITH_PORT = /(?:^|[^\d.])((?:\d{1,3}\.){3}\d{1,3}:\d{1,5})(?!\d)/;
 
-export function bridgeErrorText(message: string): string {
-  const known = NETWORK_ERROR_TEXTS.find(([code]) => message.includes(code));
-  if (!known) return message;
+export function bridgeErrorText(message: string, locale: Locale = 'ko'): string {
+  const code = NETWORK_ERROR_CODES.find((c) => message.includes(c));
+  if (!code) return message;
   const address = IPV4_WITH_PORT.exec(message)?.[1];
-  return known[1](address ? ` (${address})` : '');
+  return translate(locale, `roaster.network.${code}`, { suffix: address ? ` (${address})` : '' });
+}
+
+// Texts the bridge itself answers with in Korean, in the page's language.
+const BRIDGE_OWN_TEXTS: Readonly<Record<string, string>> = { '로스터가 연결되어 있지 않습니다.': 'roaster.bridge.notConnected' };
+
+export function bridgeMessageText(message: string, locale: Locale = 'ko'): string {
+  const key = BRIDGE_OWN_TEXTS[message];
+  return key ? translate(locale, key) : bridgeErrorText(message, locale);
 }
 
 export interface PageFacts {

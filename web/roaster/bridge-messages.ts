@@ -1,5 +1,7 @@
 // The bridge socket's messages at protocol version 1, both directions, and the roaster target a "connect"
 // carries. Shapes only; bridge-client.ts decides when each is sent.
+import type { RegisterEncoding } from './catalog';
+import type { ByteOrder } from './modbus-frame';
 import type { S7Config } from './s7-config';
 
 export const BRIDGE_URL = 'ws://localhost:8765';
@@ -15,7 +17,10 @@ export interface ModbusRoleRead {
   scale: number;
   slaveId?: number;
   unit?: string;
+  // The register's type; a bridge that does not know these fields reads one signed word.
   dataType?: 'int' | 'float';
+  encoding?: RegisterEncoding;
+  byteOrder?: ByteOrder;
 }
 
 export interface ModbusExtraRead extends ModbusRoleRead {

@@ -2,6 +2,7 @@
 // look-ups over it. The table itself lives in catalog-data.json, which roaster-sim reads too; guides and S7
 // read plans are built in their own modules.
 import catalogData from './catalog-data.json';
+import type { ByteOrder } from './modbus-frame';
 
 export type CatalogProtocol =
   | 'modbus-rtu'
@@ -17,6 +18,7 @@ export type CatalogProtocol =
 
 export type ConnectionType = 'serial' | 'tcp' | 'phidget';
 export type RegisterDataType = 'int' | 'float';
+export type RegisterEncoding = 'bcd' | 'int32';
 
 export interface S7Location {
   area: number;
@@ -30,7 +32,9 @@ export interface RegisterSpec {
   scaleFactor: number;
   dataType: RegisterDataType;
   // Present where a controller packs a value differently from a plain word or float (network rows only).
-  encoding?: 'bcd' | 'int32';
+  encoding?: RegisterEncoding;
+  // Two-register values whose low word comes first say so; absent means high word first.
+  byteOrder?: ByteOrder;
   s7?: S7Location;
 }
 
@@ -64,7 +68,7 @@ export interface CatalogModel {
   rack?: number;
   slot?: number;
   phidgetDevice?: PhidgetDevice;
-  // Only for controllers that report in °F; readings stay in the roaster's own unit.
+  // Only for controllers that report in °F; their readings are converted to °C where they are read.
   temperatureUnit?: 'F';
   bt?: RegisterSpec;
   et?: RegisterSpec;
@@ -89,6 +93,15 @@ export function getCatalogModels(brand: string): CatalogModel[] {
 
 export function getCatalogModel(brand: string, model: string): CatalogModel | undefined {
   return getCatalogModels(brand).find((m) => m.model === model);
+}
+
+const NEEDS_REGISTER_MAP: ReadonlySet<CatalogProtocol> = new Set(['modbus-rtu', 'modbus-ascii', 'modbus-tcp', 's7']);
+
+// A supported model the page can actually read: a Modbus or S7 row also needs its BT and ET registers (Twino/Ozstar
+// has none in any source yet and is offered as not ready).
+export function isConnectable(model: CatalogModel): boolean {
+  if (!model.supported) return false;
+  return !NEEDS_REGISTER_MAP.has(model.protocol) || (!!model.bt && !!model.et);
 }
 
 export interface BrandSummary {

@@ -180,6 +180,22 @@ describe('readings and history', () => {
     ]);
   });
 
+  it('turns a °F controller into °C as it reads, so the rate of rise and history are in °C too', async () => {
+    pollConfig = { ...pollConfig, temperatureUnit: 'F' };
+    values.bt = 392;
+    values.et = 446;
+    poller.startPolling();
+    await time.advance(0);
+    values.bt = 401;
+    await time.advance(600);
+    expect(readings.map((r) => [r.bt, r.et, r.btRor])).toEqual([
+      [200, 230, 0],
+      // 9 °F in 0.6 s is 5 °C, 500 °C per minute.
+      [205, 230, 500],
+    ]);
+    expect(poller.getHistory()[0]).toMatchObject({ bt: 200, et: 230 });
+  });
+
   it('keeps one history entry per second at most, 1200 ms apart at a 600 ms cycle', async () => {
     poller.startPolling();
     await time.advance(600 * 5);

@@ -2,6 +2,7 @@
 // one read at a time, then one Reading with rate of rise for every listener, and a one-per-second history.
 // How a read reaches the roaster, and what a lost link leads to, belong to SimpleSerial.
 import type { Clock, Timers, TimerHandle } from './effects';
+import { celsiusFromFahrenheit } from './fahrenheit';
 import type { ChannelRead, SerialType } from './modbus-frame';
 import type { Reading } from './reading';
 
@@ -18,6 +19,8 @@ export interface PollConfig {
   gas?: ChannelRead;
   airflow?: ChannelRead;
   drumSpeed?: ChannelRead;
+  // A controller that reports °F; its BT and ET are kept in °C from the moment they are read.
+  temperatureUnit?: 'F';
 }
 
 export interface HistoryEntry {
@@ -131,7 +134,7 @@ export class ModbusPoller {
       const read = config[role];
       const value = read ? await this.readWithRetry(read) : null;
       if (value !== null) {
-        this.latest[role] = value;
+        this.latest[role] = config.temperatureUnit === 'F' ? celsiusFromFahrenheit(value) : value;
         success = true;
       }
     }

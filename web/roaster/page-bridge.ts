@@ -1,6 +1,7 @@
 // The page session's one bridge client, over the browser's WebSocket and the real clock.
 import { createBridgeClient, type BridgeClient, type BridgeSocket } from './bridge-client';
 import { realTimers, systemClock } from './effects';
+import { pageLocale } from './page-locale';
 
 let shared: BridgeClient | null = null;
 
@@ -10,6 +11,7 @@ export function getBridgeClient(): BridgeClient {
     clock: systemClock,
     timers: realTimers,
     log: (message, detail) => console.warn(message, detail),
+    locale: pageLocale,
   });
   return shared;
 }

@@ -23,8 +23,8 @@ export function serialCatalogModels(): SerialModelRef[] {
 // Slave id 0 marks a value the roaster does not offer on the bus.
 function channelOf(register: RegisterSpec | undefined): ChannelRead | undefined {
   if (!register || register.slaveId === 0) return undefined;
-  const { slaveId, functionCode, address, dataType, scaleFactor } = register;
-  return { slaveId, functionCode, address, dataType, scaleFactor };
+  const { slaveId, functionCode, address, dataType, scaleFactor, byteOrder } = register;
+  return { slaveId, functionCode, address, dataType, scaleFactor, ...(byteOrder ? { byteOrder } : {}) };
 }
 
 export interface PlanOverrides {
@@ -48,6 +48,7 @@ export function pollConfigFromCatalogModel(model: CatalogModel, overrides: PlanO
     gas: channelOf(model.gas),
     airflow: channelOf(model.air),
     drumSpeed: channelOf(model.drum),
+    temperatureUnit: model.temperatureUnit,
   };
   return dropUnset(plan);
 }

@@ -1,5 +1,5 @@
-// The record every roaster data source hands its listeners once per cycle. Temperatures stay in the roaster's
-// own unit; rates of rise are degrees per minute with one decimal.
+// The record every roaster data source hands its listeners once per cycle. Temperatures are in °C (a °F
+// controller's are converted where they are read); rates of rise are degrees per minute with one decimal.
 
 export interface ReadingExtra {
   key: string;

@@ -137,6 +137,13 @@ describe('browser ports', () => {
     expect(unsupportedBrowserMessage(userAgent).startsWith(start)).toBe(true);
   });
 
+  it.each([
+    ['Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0', 'Firefox does not support connecting a USB roaster (Web Serial). Open this page in Chrome or Edge, or install the desktop app and connect there.'],
+    ['Mozilla/5.0 Opera', 'This browser does not support connecting a USB roaster (Web Serial). Open this page in Chrome 89+ or Edge 89+, or install the desktop app and connect there.'],
+  ])('explains a missing Web Serial in English to %s', (userAgent, text) => {
+    expect(unsupportedBrowserMessage(userAgent, 'en')).toBe(text);
+  });
+
   it('has the exact text for other browsers', () => {
     expect(unsupportedBrowserMessage('Mozilla/5.0 Opera')).toBe(
       '이 브라우저는 USB 로스터기 연결(Web Serial)을 지원하지 않습니다. Chrome 89+·Edge 89+로 열거나, 데스크톱 앱을 설치하면 그대로 연결됩니다.',
@@ -158,5 +165,17 @@ describe('connection error messages', () => {
     ['시리얼 연결 실패: No such file', '연결 오류: 시리얼 연결 실패: No such file'],
   ])('%s', (error, text) => {
     expect(getConnectionErrorMessage(error)).toBe(text);
+  });
+
+  it.each([
+    [new Error('Port Not Found'), 'The port was not found. Check that the roaster is connected.'],
+    [new Error('Permission denied'), 'No permission to use the port. Allow serial port access in the browser.'],
+    [new Error('Resource busy'), 'The port is already in use. Check whether another program is using it.'],
+    [new Error('Device lost'), 'The device was disconnected. Check the USB cable and connect it again.'],
+    [new Error('Read timeout'), "The connection timed out. Check the roaster's power and cable."],
+    [new Error('Parity error'), 'A communication error occurred. Check the baud rate setting.'],
+    [new Error('EIO'), 'Connection error: EIO'],
+  ])('in English: %s', (error, text) => {
+    expect(getConnectionErrorMessage(error, 'en')).toBe(text);
   });
 });

@@ -1,5 +1,7 @@
 // The browser's side of choosing a serial port: whether Web Serial exists, the granted ports, the chooser
 // dialog, the last used port's settings, and the texts for unsupported browsers and failed connections.
+import type { Locale } from '../frame/locale';
+import { translate } from '../frame/messages';
 import type { KeyValueStore } from './effects';
 import { describePort, getRecommendedBaudRate, type DetectedPort, type LastPortSettings, type UsbInfo } from './usb-adapters';
 
@@ -26,20 +28,22 @@ export interface WebSerial {
 
 export const LAST_PORT_SETTINGS_KEY = 'crema-log-last-serial-settings';
 
-export function unsupportedBrowserMessage(userAgent: string): string {
-  const tail = '는 USB 로스터기 연결(Web Serial)을 지원하지 않습니다. Chrome·Edge로 열거나, 데스크톱 앱을 설치하면 그대로 연결됩니다.';
-  if (userAgent.includes('Firefox')) return `Firefox${tail}`;
-  if (userAgent.includes('Safari') && !userAgent.includes('Chrome')) return `Safari${tail}`;
-  return '이 브라우저는 USB 로스터기 연결(Web Serial)을 지원하지 않습니다. Chrome 89+·Edge 89+로 열거나, 데스크톱 앱을 설치하면 그대로 연결됩니다.';
+export function unsupportedBrowserMessage(userAgent: string, locale: Locale = 'ko'): string {
+  const browser = userAgent.includes('Firefox')
+    ? 'firefox'
+    : userAgent.includes('Safari') && !userAgent.includes('Chrome')
+      ? 'safari'
+      : 'other';
+  return translate(locale, `roaster.unsupported.${browser}`);
 }
 
 const ERROR_MESSAGES: ReadonlyArray<[readonly string[], string]> = [
-  [['not found', 'notfounderror'], '포트를 찾을 수 없습니다. 로스터기가 연결되어 있는지 확인하세요.'],
-  [['permission', 'securityerror'], '포트 접근 권한이 없습니다. 브라우저에서 시리얼 포트 접근을 허용해주세요.'],
-  [['busy', 'in use', 'networkerror'], '포트가 이미 사용 중입니다. 다른 프로그램(Artisan 등)이 포트를 사용 중인지 확인하세요.'],
-  [['disconnected', 'device lost'], '장치 연결이 끊어졌습니다. USB 케이블을 확인하고 다시 연결하세요.'],
-  [['timeout'], '연결 시간이 초과되었습니다. 로스터기 전원과 케이블을 확인하세요.'],
-  [['break', 'framing', 'parity'], '통신 오류가 발생했습니다. Baud Rate 설정을 확인하세요.'],
+  [['not found', 'notfounderror'], 'notFound'],
+  [['permission', 'securityerror'], 'permission'],
+  [['busy', 'in use', 'networkerror'], 'busy'],
+  [['disconnected', 'device lost'], 'disconnected'],
+  [['timeout'], 'timeout'],
+  [['break', 'framing', 'parity'], 'framing'],
 ];
 
 export function errorMessageOf(error: unknown): string {
@@ -53,17 +57,25 @@ export function errorNameOf(error: unknown): string {
   return '';
 }
 
-export function getConnectionErrorMessage(error: unknown): string {
+// `known` is false for an error none of the rules names: the text then only repeats the error's own message.
+export function connectionErrorText(error: unknown, locale: Locale = 'ko'): { text: string; known: boolean } {
   const message = errorMessageOf(error);
   const lower = message.toLowerCase();
   const match = ERROR_MESSAGES.find(([needles]) => needles.some((n) => lower.includes(n)));
-  return match ? match[1] : `연결 오류: ${message}`;
+  return match
+    ? { text: translate(locale, `roaster.serial.${match[1]}`), known: true }
+    : { text: translate(locale, 'roaster.serial.other', { message }), known: false };
+}
+
+export function getConnectionErrorMessage(error: unknown, locale: Locale = 'ko'): string {
+  return connectionErrorText(error, locale).text;
 }
 
 export interface SerialPortsDeps {
   webSerial: () => WebSerial | null;
   userAgent: () => string;
   localStore: KeyValueStore;
+  locale?: () => Locale;
 }
 
 export interface SerialPorts {
@@ -116,7 +128,7 @@ export function createSerialPorts(deps: SerialPortsDeps): SerialPorts {
     },
     async requestPort() {
       const serial = deps.webSerial();
-      if (!serial) throw new Error(unsupportedBrowserMessage(deps.userAgent()));
+      if (!serial) throw new Error(unsupportedBrowserMessage(deps.userAgent(), deps.locale?.()));
       try {
         const port = await serial.requestPort();
         return describePort(port, port.getInfo(), 0, loadLastPortSettings());

@@ -15,7 +15,7 @@ const UNITS = [
 
 const RANGE_PLACEHOLDERS: Partial<Record<ChannelRole, [string, string]>> = { air: ['80', '150'], drum: ['36', '51'], gas: ['0', '100'] };
 
-export function ChannelFields({ form, onChange }: { form: MachineForm; onChange: (form: MachineForm) => void }) {
+export function ChannelFields({ form, onChange, invalid }: { form: MachineForm; onChange: (form: MachineForm) => void; invalid?: ReadonlySet<string> }) {
   const t = useT();
   const m = (key: string) => t(`machines.channels.${key}`);
   const set = (role: ChannelRole, patch: Partial<MachineChannel>) =>
@@ -58,11 +58,13 @@ export function ChannelFields({ form, onChange }: { form: MachineForm; onChange:
                       choices={[{ value: 'FC3', label: 'FC3' }, { value: 'FC4', label: 'FC4' }]} onChange={(readMethod) => set(role, { readMethod })} />
                   </td>
                   <td>
-                    <NumberInput name={`${role}.slaveId`} aria-label={label + m('deviceId')} min={1} max={255} value={c.slaveId}
+                    <NumberInput name={`${role}.slaveId`} aria-label={label + m('deviceId')} min={0} max={255} value={c.slaveId}
+                      aria-invalid={invalid?.has(`${role}.slaveId`) || undefined}
                       onChange={(slaveId) => set(role, { slaveId })} />
                   </td>
                   <td>
                     <NumberInput name={`${role}.address`} aria-label={label + m('address')} min={0} value={c.address}
+                      aria-invalid={invalid?.has(`${role}.address`) || undefined}
                       onChange={(address) => set(role, { address })} />
                   </td>
                   <td>

@@ -21,6 +21,8 @@ export interface ConnectionFieldsProps {
   onConnectTrouble?: (kind: 'no_port') => void;
   // The Giesen panel shows the address itself.
   showAddress: boolean;
+  // Fields the last save refused.
+  invalid?: ReadonlySet<string>;
 }
 
 // Not a <label>: a click on its text would press the button inside.
@@ -34,7 +36,7 @@ function PortField({ label, hint, children }: { label: string; hint?: string; ch
   );
 }
 
-export function ConnectionFields({ form, onChange, onConnectTrouble, showAddress }: ConnectionFieldsProps) {
+export function ConnectionFields({ form, onChange, onConnectTrouble, showAddress, invalid }: ConnectionFieldsProps) {
   const t = useT();
   const locale = useLocale();
   const toast = useToast();
@@ -166,7 +168,7 @@ export function ConnectionFields({ form, onChange, onConnectTrouble, showAddress
         {tcp && showAddress && (
           <>
             <Field label={m('connection.ip')}>
-              <input name="roasterIp" placeholder="192.168.0.2" value={form.network.roasterIp}
+              <input name="roasterIp" placeholder="192.168.0.2" value={form.network.roasterIp} aria-invalid={invalid?.has('roasterIp') || undefined}
                 onChange={(e) => set({ network: { ...form.network, roasterIp: e.target.value } })} />
             </Field>
             <Field label={m('connection.port')}>

@@ -6,7 +6,7 @@ import { ChoiceSelect, NumberInput, numberChoices } from './inputs';
 
 const SCALE_OF_DECIMALS = [1, 0.1, 0.01];
 
-export function ExtraChannelsTable({ form, onChange }: { form: MachineForm; onChange: (form: MachineForm) => void }) {
+export function ExtraChannelsTable({ form, onChange, invalid }: { form: MachineForm; onChange: (form: MachineForm) => void; invalid?: ReadonlySet<string> }) {
   const t = useT();
   const m = (key: string, values?: Record<string, number>) => t(`machines.extra.${key}`, values);
   const set = (index: number, patch: Partial<MachineExtraChannel>) =>
@@ -45,10 +45,12 @@ export function ExtraChannelsTable({ form, onChange }: { form: MachineForm; onCh
                   </td>
                   <td>
                     <NumberInput name={`extra.${i}.address`} aria-label={m('address')} min={0} value={c.address}
+                      aria-invalid={invalid?.has(`extra.${i}.address`) || undefined}
                       onChange={(address) => set(i, { address: address ?? 0 })} />
                   </td>
                   <td>
                     <NumberInput name={`extra.${i}.slaveId`} aria-label={m('slave')} min={0} max={255} value={c.slaveId}
+                      aria-invalid={invalid?.has(`extra.${i}.slaveId`) || undefined}
                       onChange={(slaveId) => set(i, { slaveId: slaveId ?? 0 })} />
                   </td>
                   <td>

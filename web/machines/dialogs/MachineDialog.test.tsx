@@ -54,6 +54,22 @@ describe('MachineDialog', () => {
     expect(field(box, 'addExtraChannel')).toBeNull();
   });
 
+  it.each<[Locale, string[]]>([
+    ['ko', ['BT (원두 온도): 장치 ID는 0–255 사이의 정수여야 합니다.', '로스터 IP 주소를 입력해주세요.']],
+    ['en', ['BT (bean temperature): the device ID must be a whole number from 0 to 255.', "Enter the roaster's IP address."]],
+  ])('refuses a bad device ID and a missing address with its own texts (%s)', async (locale, texts) => {
+    const box = openDialog(locale);
+    fireEvent.change(field(box, 'name')!, { target: { value: 'Neo' } });
+    choose(box, 'brand', 'Neuhaus Neotec');
+    choose(box, 'model', 'Neoroast');
+    fireEvent.change(field(box, 'bt.slaveId')!, { target: { value: '300' } });
+    fireEvent.submit(box.querySelector('form')!);
+    const alert = await within(box).findByRole('alert');
+    expect([...alert.querySelectorAll('li')].map((li) => li.textContent)).toEqual(texts);
+    expect(field(box, 'bt.slaveId')!.getAttribute('aria-invalid')).toBe('true');
+    expect(field(box, 'roasterIp')!.getAttribute('aria-invalid')).toBe('true');
+  });
+
   it('shows the Phidget settings with their reminder instead of the Modbus fields', () => {
     const box = openDialog();
     choose(box, 'brand', 'Phidget');

@@ -7,8 +7,9 @@ import { Dialog } from '../../frame/Dialog';
 import { Field } from '../../frame/FormParts';
 import { useT } from '../../frame/i18n';
 import { useToast } from '../../frame/toasts';
-import { CATALOG_BRANDS, getCatalogModel } from '../../roaster/catalog';
+import { CATALOG_BRANDS, getCatalogModel, isConnectable } from '../../roaster/catalog';
 import { chooseBrand, chooseModel, formFromRow, modelNotice, modelsForBrand, newMachineForm, rowFromForm, type MachineForm } from '../machine-form';
+import { formProblems, type FormProblem } from '../form-problems';
 import type { MachineRow } from '../machine-record';
 import { registerMachine, updateMachine } from '../machine-store';
 import { getFilteredPresets } from '../presets';
@@ -58,6 +59,12 @@ function MachineDialogBody({ onClose, userId, isAdmin = false, machine, machineC
   const m = (key: string, values?: Record<string, string | number>) => t(`machines.${key}`, values);
   const [form, setForm] = useState<MachineForm>(() => (machine ? formFromRow(machine) : newMachineForm()));
   const [busy, setBusy] = useState(false);
+  const [problems, setProblems] = useState<FormProblem[]>([]);
+  const invalid = new Set(problems.map((p) => p.field));
+  const problemText = (p: FormProblem) =>
+    p.kind === 'ipRequired'
+      ? m('form.ipRequired')
+      : m(`form.${p.kind}`, { label: 'role' in p ? t(`machines.channels.${p.role}`) : p.extraLabel });
   const running = useRef(false);
   const remove = useMachineDelete(userId);
   const editing = !!machine;
@@ -76,6 +83,9 @@ function MachineDialogBody({ onClose, userId, isAdmin = false, machine, machineC
       toast.showWarning(texts.aliasRequired);
       return;
     }
+    const found = formProblems(form);
+    setProblems(found);
+    if (found.length > 0) return;
     running.current = true;
     setBusy(true);
     try {
@@ -106,7 +116,7 @@ function MachineDialogBody({ onClose, userId, isAdmin = false, machine, machineC
 
   return (
     <Dialog wide title={editing ? texts.editTitle : texts.newTitle} onCancel={onClose}>
-      <form className="stack-form machine-dialog" onSubmit={(e) => { e.preventDefault(); void save(); }}>
+      <form className="stack-form machine-dialog" noValidate onSubmit={(e) => { e.preventDefault(); void save(); }}>
         <Field label={m('dialog.alias')}>
           <input name="name" placeholder={m('dialog.aliasPlaceholder')} value={form.name} onChange={(e) => setForm({ ...form, name: e.target.value })} />
         </Field>
@@ -125,7 +135,7 @@ function MachineDialogBody({ onClose, userId, isAdmin = false, machine, machineC
               <option value="" disabled>{m('dialog.modelChoose')}</option>
               {models.map((mo) => (
                 <option key={mo.model} value={mo.model}>
-                  {mo.supported ? mo.label : `${mo.label} — ${m('dialog.notReady')}`}
+                  {isConnectable(mo) ? mo.label : `${mo.label} — ${m('dialog.notReady')}`}
                 </option>
               ))}
             </select>
@@ -151,10 +161,18 @@ function MachineDialogBody({ onClose, userId, isAdmin = false, machine, machineC
           <PhidgetFields form={form} onChange={setForm} />
         ) : (
           <>
-            <ConnectionFields form={form} onChange={setForm} onConnectTrouble={onConnectTrouble} showAddress={!giesen} />
-            <ChannelFields form={form} onChange={setForm} />
-            {!giesen && <ExtraChannelsTable form={form} onChange={setForm} />}
+            <ConnectionFields form={form} onChange={setForm} onConnectTrouble={onConnectTrouble} showAddress={!giesen} invalid={invalid} />
+            <ChannelFields form={form} onChange={setForm} invalid={invalid} />
+            {!giesen && <ExtraChannelsTable form={form} onChange={setForm} invalid={invalid} />}
           </>
+        )}
+        {problems.length > 0 && (
+          <div className="form-problems" role="alert">
+            <p>{m('form.title')}</p>
+            <ul>
+              {problems.map((p) => <li key={p.field} data-field={p.field}>{problemText(p)}</li>)}
+            </ul>
+          </div>
         )}
         <div className="button-row">
           {editing && onDeleted && (

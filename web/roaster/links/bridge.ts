@@ -31,15 +31,22 @@ const BRIDGE_FAILURE_NOTICES: Record<NetworkRoasterFailure, { key: string; kind:
   roaster: { key: 'toast.giesenConnectError', kind: 'error' },
 };
 
+// While the bridge or the roaster behind it is gone the session does not count the link, so the roast gets a gap.
 function watchBridge(client: BridgeClient, state: LinkStateCell, attachment: Attachment): void {
+  const lost = (next: 'disconnected' | 'reconnecting', message?: string) => {
+    attachment.suspend();
+    state.set(next, message);
+  };
+  const back = () => {
+    attachment.resume();
+    if (state.get() !== 'connected') state.set('connected');
+  };
   attachment.stops.push(
-    client.onData(() => {
-      if (state.get() !== 'connected') state.set('connected');
-    }),
-    client.onDisconnect((reason) => state.set('disconnected', reason || undefined)),
-    client.onReconnecting(() => state.set('reconnecting')),
-    client.onReconnectFailed(() => state.set('disconnected')),
-    client.onRoasterConnectResult((ok, message) => (ok ? state.set('connected') : state.set('disconnected', message))),
+    client.onData(back),
+    client.onDisconnect((reason) => lost('disconnected', reason || undefined)),
+    client.onReconnecting(() => lost('reconnecting')),
+    client.onReconnectFailed(() => lost('disconnected')),
+    client.onRoasterConnectResult((ok, message) => (ok ? back() : lost('disconnected', message))),
   );
 }
 
@@ -75,7 +82,8 @@ export async function connectBridge(
     const notice = BRIDGE_FAILURE_NOTICES[session.failure ?? 'roaster'];
     return failed(notice.key, notice.kind, session.message);
   }
-  attachment = new Attachment(target.session.attach('bridge'), target.slot);
+  const attach = () => target.session.attach('bridge');
+  attachment = new Attachment(attach(), target.slot, attach);
   attachment.stops.push(() => session.stop());
   const state = new LinkStateCell();
   watchBridge(client, state, attachment);

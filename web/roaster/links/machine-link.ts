@@ -4,7 +4,8 @@
 import type { ConnectContext, ConnectPath } from '../connection-diagnostics';
 import { createEmitter } from '../emitter';
 import type { Reading, SourceHandle, SourceKind } from '../reading';
-import { errorNameOf, getConnectionErrorMessage } from '../serial-ports';
+import type { Locale } from '../../frame/locale';
+import { connectionErrorText, errorNameOf } from '../serial-ports';
 
 export type LinkState = 'connected' | 'reconnecting' | 'disconnected';
 
@@ -54,9 +55,9 @@ export function diagnosticContext(target: LinkTarget, path: ConnectPath): Connec
 }
 
 // "연결 오류: …" says nothing by itself; the error's name goes with it.
-export function errorDetail(error: unknown): string {
-  const text = getConnectionErrorMessage(error);
-  return text.startsWith('연결 오류:') ? `${text} [${errorNameOf(error)}]` : text;
+export function errorDetail(error: unknown, locale: Locale = 'ko'): string {
+  const { text, known } = connectionErrorText(error, locale);
+  return known ? text : `${text} [${errorNameOf(error)}]`;
 }
 
 export class LinkStateCell {
@@ -86,12 +87,29 @@ export class AttachmentSlot {
 export class Attachment {
   readonly stops: Array<() => void> = [];
   released = false;
+  private suspended = false;
 
+  // `reattach` gives a fresh handle after the source was lost, so the roast sees the loss as a gap.
   constructor(
-    readonly handle: SourceHandle,
+    public handle: SourceHandle,
     private readonly slot: AttachmentSlot,
+    private readonly reattach?: () => SourceHandle,
   ) {
     slot.current = this;
+  }
+
+  // The source is gone for now: the session no longer counts it.
+  suspend(): void {
+    if (this.released || this.suspended || !this.reattach) return;
+    this.suspended = true;
+    this.handle.detach();
+  }
+
+  // The source is back.
+  resume(): void {
+    if (this.released || !this.suspended || !this.reattach) return;
+    this.suspended = false;
+    this.handle = this.reattach();
   }
 
   release(): void {

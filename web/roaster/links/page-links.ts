@@ -6,6 +6,7 @@ import { isLocalBridgeBlockedBrowser } from '../bridge-errors';
 import { createConnectionDiagnostics, type ConnectionDiagnostics, type DiagnosticRow } from '../connection-diagnostics';
 import { realTimers, systemClock } from '../effects';
 import { getBridgeClient } from '../page-bridge';
+import { pageLocale } from '../page-locale';
 import { getSimpleSerial } from '../page-serial';
 import { createSerialPorts, type SerialPorts, type WebSerial } from '../serial-ports';
 import type { BridgeLinkDeps } from './bridge';
@@ -46,6 +47,7 @@ export function getConnectDiagnostics(): ConnectionDiagnostics {
 
 export function pageLinkDeps(): PageLinkDeps {
   return {
+    locale: pageLocale,
     isDesktopApp: () => desktopHost() !== null,
     userAgent: () => (typeof navigator === 'undefined' ? '' : navigator.userAgent),
     blockedBrowser: () =>
@@ -53,7 +55,12 @@ export function pageLinkDeps(): PageLinkDeps {
       isLocalBridgeBlockedBrowser({ protocol: location.protocol, userAgent: navigator.userAgent }),
     serial: getSimpleSerial,
     serialPorts: () =>
-      (pagePorts ??= createSerialPorts({ webSerial, userAgent: () => navigator.userAgent, localStore: guardedLocalStorage })),
+      (pagePorts ??= createSerialPorts({
+        webSerial,
+        userAgent: () => navigator.userAgent,
+        localStore: guardedLocalStorage,
+        locale: pageLocale,
+      })),
     bridge: getBridgeClient,
     phidget: async () => (await import('../phidget/page-phidget')).getPhidgetClient(),
     diagnostics: getConnectDiagnostics(),

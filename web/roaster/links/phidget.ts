@@ -10,6 +10,7 @@ export interface PhidgetSource {
   disconnect(): Promise<void>;
   isConnected(): boolean;
   onData(listener: (reading: Reading) => void): () => void;
+  onConnect?(listener: () => void): () => void;
   onDisconnect?(listener: () => void): () => void;
 }
 
@@ -24,10 +25,27 @@ export async function connectPhidget(settings: PhidgetSettings, target: LinkTarg
   const connect = () => client.connect(settings);
   const outcome = await deps.diagnostics.connectWithDiagnostics(diagnosticContext(target, 'phidget'), connect);
   if (!outcome.ok) return failed('toast.phidgetConnectFailed');
-  const attachment = new Attachment(target.session.attach('phidget'), target.slot);
+  const attach = () => target.session.attach('phidget');
+  const attachment = new Attachment(attach(), target.slot, attach);
   const state = new LinkStateCell();
   attachment.stops.push(client.onData((reading) => attachment.handle.push(reading)));
-  if (client.onDisconnect) attachment.stops.push(client.onDisconnect(() => state.set('disconnected')));
+  // A board that stops sending is dropped by the client: the screen shows the loss and the roast gets a gap.
+  if (client.onDisconnect) {
+    attachment.stops.push(
+      client.onDisconnect(() => {
+        attachment.suspend();
+        state.set('disconnected');
+      }),
+    );
+  }
+  if (client.onConnect) {
+    attachment.stops.push(
+      client.onConnect(() => {
+        attachment.resume();
+        state.set('connected');
+      }),
+    );
+  }
   const link = makeLink({
     kind: 'phidget',
     label: `${settings.serverAddress}:${settings.serverPort}`,

@@ -1,6 +1,7 @@
 // A serial roaster as a machine link: the page's one serial manager connected with the machine's poll plan (or,
 // without a profile, the most relevant granted port), its readings into the session, its loss and reconnects as
 // the link's state. An already connected manager is adopted with its history.
+import type { Locale } from '../../frame/locale';
 import type { ConnectionDiagnostics } from '../connection-diagnostics';
 import type { Clock } from '../effects';
 import type { HistoryEntry, LatestValues, PollConfig } from '../modbus-poller';
@@ -45,6 +46,8 @@ export interface SerialLinkDeps {
   onSilence?: () => void;
   // A granted browser port the user picked: opened instead of the automatic pick or the dialog.
   preferredPort?: WebSerialPort;
+  // The page's language for the connection error texts (Korean when not given).
+  locale?: () => Locale;
 }
 
 function serialState(serial: SerialManager): LinkState {
@@ -98,10 +101,10 @@ export async function connectSerial(config: PollConfig, target: LinkTarget, deps
   const path = desktop ? 'desktop_app' : 'web_serial';
   const outcome = await deps.diagnostics.connectWithDiagnostics(diagnosticContext(target, path), connect, deps.onSilence);
   if (outcome.ok) return { ok: true, link: serialLink(target, deps, false) };
-  if (thrown) return failed('toast.connectError', 'error', errorDetail((thrown as { error: unknown }).error));
+  if (thrown) return failed('toast.connectError', 'error', errorDetail((thrown as { error: unknown }).error, deps.locale?.()));
   if (desktop) return failed('toast.serialConnectFailed');
   if (outcome.reason === 'unsupported_browser') {
-    return failed('toast.connectError', 'error', unsupportedBrowserMessage(deps.userAgent()));
+    return failed('toast.connectError', 'error', unsupportedBrowserMessage(deps.userAgent(), deps.locale?.()));
   }
   const nowGranted = await deps.serialPorts().detectPorts();
   return nowGranted.length === 0 ? failed('connectTrouble.no_port', 'warning') : failed('toast.connectError');

@@ -236,6 +236,8 @@ describe('staleness ends the connection', () => {
     { case: 'sampling 2000, no value ever', samplingInterval: 2000, reports: false, aliveAt: 8000, goneAt: 10000 },
   ])('$case: alive at $aliveAt ms, gone at $goneAt ms', async ({ samplingInterval, reports, aliveAt, goneAt }) => {
     const t = await connected({}, { samplingInterval });
+    const drops = vi.fn();
+    t.client.onDisconnect(drops);
     if (reports) {
       t.bt().report(100);
       t.et().report(200);
@@ -244,6 +246,7 @@ describe('staleness ends the connection', () => {
     expect(t.client.isConnected()).toBe(true);
     await vi.advanceTimersByTimeAsync(goneAt - aliveAt);
     expect(t.client.isConnected()).toBe(false);
+    expect(drops).toHaveBeenCalledTimes(1);
     expect(t.fake.sensors.map((s) => s.closed)).toEqual([1, 1]);
     expect(t.fake.connections[0].closed).toBe(1);
     expect(t.log).toHaveBeenCalledWith(expect.stringContaining('데이터 수신'), expect.anything());
@@ -259,6 +262,26 @@ describe('staleness ends the connection', () => {
     }
     expect(t.client.isConnected()).toBe(true);
     expect(t.readings).toHaveLength(40);
+  });
+});
+
+describe('connect and disconnect reports', () => {
+  it('reports a connect that succeeded and the let-go of a connected client only', async () => {
+    const t = setup({ serverRefuses: true });
+    const events: string[] = [];
+    t.client.onConnect(() => events.push('connect'));
+    t.client.onDisconnect(() => events.push('disconnect'));
+    expect(await t.client.connect(t.settings)).toBe(false);
+    expect(events).toEqual([]);
+    const ok = setup();
+    ok.client.onConnect(() => events.push('connect'));
+    ok.client.onDisconnect(() => events.push('disconnect'));
+    await ok.client.connect(ok.settings);
+    // Connecting again lets go of the first connection first.
+    await ok.client.connect(ok.settings);
+    await ok.client.disconnect();
+    await ok.client.disconnect();
+    expect(events).toEqual(['connect', 'disconnect', 'connect', 'disconnect']);
   });
 });
 

@@ -2,6 +2,7 @@
 // which is loaded on the first connect only so that pages without a Phidget machine never download it.
 import type { PhidgetChannelSettings, PhidgetSettings } from './phidget-settings';
 import { realTimers, type Logger, type TimerHandle, type Timers } from '../effects';
+import { createEmitter } from '../emitter';
 import type { Reading } from '../reading';
 
 export const CHANNEL_OPEN_TIMEOUT_MS = 5000;
@@ -79,6 +80,8 @@ export class PhidgetClient {
   private readonly timers: Timers;
   private readonly log: Logger;
   private readonly listeners = new Set<(reading: Reading) => void>();
+  private readonly connects = createEmitter<[]>();
+  private readonly disconnects = createEmitter<[]>();
 
   private connection: PhidgetConnectionLike | null = null;
   private sensors: Partial<Record<Role, TemperatureSensorLike>> = {};
@@ -125,11 +128,13 @@ export class PhidgetClient {
     this.connectedAt = this.now();
     this.samplingInterval = settings.samplingInterval;
     this.scheduleTick();
+    this.connects.emit();
     return true;
   }
 
   async disconnect(): Promise<void> {
     this.session += 1;
+    const wasConnected = this.connected;
     this.connected = false;
     if (this.timer !== null) this.timers.clearTimeout(this.timer);
     this.timer = null;
@@ -150,6 +155,7 @@ export class PhidgetClient {
     } catch {
       // already closed
     }
+    if (wasConnected) this.disconnects.emit();
   }
 
   isConnected(): boolean {
@@ -159,6 +165,16 @@ export class PhidgetClient {
   onData(listener: (reading: Reading) => void): () => void {
     this.listeners.add(listener);
     return () => void this.listeners.delete(listener);
+  }
+
+  // After every connect that succeeded.
+  onConnect(listener: () => void): () => void {
+    return this.connects.on(listener);
+  }
+
+  // When a connected client lets go: data stopped, or an explicit disconnect.
+  onDisconnect(listener: () => void): () => void {
+    return this.disconnects.on(listener);
   }
 
   private async open(library: Phidget22Like, settings: PhidgetSettings, session: number): Promise<void> {
