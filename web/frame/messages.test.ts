@@ -49,6 +49,12 @@ describe('lookup and placeholders', () => {
   it('fills a placeholder that appears twice', () => {
     expect(fillPlaceholders('{a}+{a}={b}', { a: 1, b: 2 })).toBe('1+1=2');
   });
+
+  it("writes a doubled quote once, and leaves quotes inside a filled value alone", () => {
+    expect(translate('ko', 'machines.quickAdd.added', { name: "테스트 ''로스터" })).toBe(
+      "'테스트 ''로스터' 로스터가 등록됐어요. 아래 연결 버튼을 눌러 로스팅을 시작해보세요.",
+    );
+  });
 });
 
 describe('markup segments', () => {

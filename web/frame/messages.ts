@@ -18,8 +18,11 @@ export function lookup(catalog: Catalog, key: string): string | undefined {
   return typeof node === 'string' ? node : undefined;
 }
 
+// Catalogue texts write a quote as two ("''{name}''"); filled values are left as they are.
 export function fillPlaceholders(text: string, values: MessageValues = {}): string {
-  return text.replace(/\{(\w+)\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
+  return text.replace(/''|\{(\w+)\}/g, (whole, name: string | undefined) =>
+    name === undefined ? "'" : name in values ? String(values[name]) : whole,
+  );
 }
 
 // A missing key shows the key itself, which the catalogue parity test keeps from ever reaching a user.
