@@ -167,7 +167,7 @@ describe('machine dialog', () => {
     await box.locator('input[name=name]').fill('Sim');
     await box.locator('button[type=submit]').click();
     await box.waitFor({ state: 'detached' });
-    await expect.poll(() => toasts(page)).toContain("''Sim'' 로스터가 등록됐어요. 지금 바로 로스팅을 시작해보세요.");
+    await expect.poll(() => toasts(page)).toContain("'Sim' 로스터가 등록됐어요. 지금 바로 로스팅을 시작해보세요.");
     const [sim] = await machines();
     expect(sim).toMatchObject({ name: 'Sim', preset: 'simulation', connection_type: 'serial', stop_bits: 2, bt_enabled: true, gas_enabled: false });
     expect(await card(page, 'Sim').getAttribute('data-active')).toBe('true');
@@ -183,7 +183,7 @@ describe('machine dialog', () => {
     await box.locator('select[name=baudRate]').selectOption('19200');
     await box.locator('button[type=submit]').click();
     await box.waitFor({ state: 'detached' });
-    await expect.poll(() => toasts(page)).toContain("''Custom'' 로스터가 등록됐어요. 아래 연결 버튼을 눌러 로스팅을 시작해보세요.");
+    await expect.poll(() => toasts(page)).toContain("'Custom' 로스터가 등록됐어요. 아래 연결 버튼을 눌러 로스팅을 시작해보세요.");
     const custom = (await machines())[1];
     expect(custom).toMatchObject({
       name: 'Custom', preset: 'custom', baud_rate: 19200,

@@ -77,14 +77,14 @@ describe('quickAddRow', () => {
 
 describe('quickAddedText', () => {
   it.each([
-    ['simulation', "''Sim'' 로스터가 등록됐어요. 지금 바로 로스팅을 시작해보세요."],
-    ['autonics', "''Sim'' 로스터가 등록됐어요. 아래 연결 버튼을 눌러 로스팅을 시작해보세요."],
-    ['phidget', "''Sim'' 로스터가 등록됐어요. 아래 연결 버튼을 눌러 로스팅을 시작해보세요."],
+    ['simulation', "'Sim' 로스터가 등록됐어요. 지금 바로 로스팅을 시작해보세요."],
+    ['autonics', "'Sim' 로스터가 등록됐어요. 아래 연결 버튼을 눌러 로스팅을 시작해보세요."],
+    ['phidget', "'Sim' 로스터가 등록됐어요. 아래 연결 버튼을 눌러 로스팅을 시작해보세요."],
   ] as const)('%s', (preset, text) => {
     expect(quickAddedText(ko, preset, 'Sim')).toBe(text);
   });
 
   it('speaks the English edition from the same catalogue', () => {
-    expect(quickAddedText(machineTexts('en'), 'autonics', 'Sim')).toBe("''Sim'' was registered. Press the connect button below to start roasting.");
+    expect(quickAddedText(machineTexts('en'), 'autonics', 'Sim')).toBe("'Sim' was registered. Press the connect button below to start roasting.");
   });
 });
