@@ -1,5 +1,4 @@
-// The bridge end to end on loopback: a page socket in front, roaster-sim (or libmodbus's own server, or a
-// small S7 server) behind.
+// The bridge end to end on loopback: a page socket in front, roaster-sim (or libmodbus's own server) behind.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,8 +46,8 @@ Json modbus_connect(int port, const Json& registers) {
 TEST(BridgeAgainstRoasterSim, ModbusTcpValuesMatchTheSimulator) {
   auto sim = start_roaster_sim({"tcp", "--port", "0"});
   if (!sim) GTEST_SKIP() << kSimMissing;
-  ASSERT_TRUE(sim_command(*sim->process, "set bt 201.5"));
-  ASSERT_TRUE(sim_command(*sim->process, "set et 150.2"));
+  ASSERT_TRUE(command_lines(*sim->process, "set bt 201.5"));
+  ASSERT_TRUE(command_lines(*sim->process, "set et 150.2"));
   BridgeUnderTest bridge;
   TestPage page(bridge.port());
   // BT as the int register ×0.1 through function 3, ET as the float through function 4.
@@ -57,7 +56,7 @@ TEST(BridgeAgainstRoasterSim, ModbusTcpValuesMatchTheSimulator) {
       "et":{"functionCode":4,"address":4,"scale":1,"dataType":"float"}})")));
   ASSERT_TRUE(page.next("connected"));
   const Json data = data_where(page, [](const Json&) { return true; });
-  const auto shown = sim_command(*sim->process, "get");
+  const auto shown = command_lines(*sim->process, "get");
   ASSERT_TRUE(shown && !shown->empty());
   EXPECT_EQ(shown->front(), "BT 201.5 ET 150.2");
   EXPECT_TRUE(near(data["bt"], 201.5)) << data;
@@ -78,8 +77,8 @@ TEST(BridgeAgainstRoasterSim, EveryRegisterTypeMatchesTheSimulator) {
   auto sim = start_roaster_sim({"tcp", "--port", "0", "--map", map_path});
   std::filesystem::remove(map_path);
   if (!sim) GTEST_SKIP() << kSimMissing;
-  ASSERT_TRUE(sim_command(*sim->process, "set bt 201.5"));
-  ASSERT_TRUE(sim_command(*sim->process, "set et 150.2"));
+  ASSERT_TRUE(command_lines(*sim->process, "set bt 201.5"));
+  ASSERT_TRUE(command_lines(*sim->process, "set et 150.2"));
   BridgeUnderTest bridge;
   TestPage page(bridge.port());
   page.send(modbus_connect(sim->port, Json::parse(R"({
@@ -105,8 +104,8 @@ TEST(BridgeAgainstRoasterSim, FahrenheitControllerIsReportedAsItsRegistersHoldIt
   // Diedrich CR keeps BT and ET as floats in °F; converting to °C is the page's business.
   auto sim = start_roaster_sim({"tcp", "--port", "0", "--brand", "Diedrich", "--model", "CR"});
   if (!sim) GTEST_SKIP() << kSimMissing;
-  ASSERT_TRUE(sim_command(*sim->process, "set bt 200"));
-  ASSERT_TRUE(sim_command(*sim->process, "set et 100"));
+  ASSERT_TRUE(command_lines(*sim->process, "set bt 200"));
+  ASSERT_TRUE(command_lines(*sim->process, "set et 100"));
   BridgeUnderTest bridge;
   TestPage page(bridge.port());
   page.send(modbus_connect(sim->port, Json::parse(R"({"slaveId": 1,
@@ -121,8 +120,8 @@ TEST(BridgeAgainstRoasterSim, FahrenheitControllerIsReportedAsItsRegistersHoldIt
 TEST(BridgeAgainstRoasterSim, GiesenLayoutMatchesTheSimulator) {
   auto sim = start_roaster_sim({"s7", "--port", "0", "--layout", "giesen"});
   if (!sim) GTEST_SKIP() << kSimMissing;
-  ASSERT_TRUE(sim_command(*sim->process, "set bt 210.3"));
-  ASSERT_TRUE(sim_command(*sim->process, "set et 180.1"));
+  ASSERT_TRUE(command_lines(*sim->process, "set bt 210.3"));
+  ASSERT_TRUE(command_lines(*sim->process, "set et 180.1"));
   BridgeUnderTest bridge;
   TestPage page(bridge.port());
   page.send({{"type", "connect"}, {"ip", "127.0.0.1"}, {"port", sim->port}});
@@ -169,12 +168,12 @@ TEST(BridgeAgainstRoasterSim, StalledRoasterRecovers) {
   TestPage page(bridge.port());
   page.send(modbus_connect(sim->port, Json::parse(R"({"bt":{"address":0,"scale":0.1}})")));
   ASSERT_TRUE(page.next("data"));
-  ASSERT_TRUE(sim_command(*sim->process, "stall on"));
+  ASSERT_TRUE(command_lines(*sim->process, "stall on"));
   auto error = page.next("error");
   ASSERT_TRUE(error);
   EXPECT_EQ((*error)["message"], "read ETIMEDOUT 127.0.0.1:" + std::to_string(sim->port));
   EXPECT_TRUE(page.next("disconnected"));
-  ASSERT_TRUE(sim_command(*sim->process, "stall off"));
+  ASSERT_TRUE(command_lines(*sim->process, "stall off"));
   EXPECT_TRUE(page.next("connected"));
   EXPECT_TRUE(page.next("data"));
 }
@@ -186,7 +185,7 @@ TEST(BridgeAgainstRoasterSim, ResetConnectionIsReportedAndReconnected) {
   TestPage page(bridge.port());
   page.send(modbus_connect(sim->port, Json::parse(R"({"bt":{"address":0,"scale":0.1}})")));
   ASSERT_TRUE(page.next("data"));
-  ASSERT_TRUE(sim_command(*sim->process, "reset"));
+  ASSERT_TRUE(command_lines(*sim->process, "reset"));
   auto error = page.next("error");
   ASSERT_TRUE(error);
   const std::string message = (*error)["message"];
@@ -271,24 +270,30 @@ TEST(BridgeModbusTcp, ReadsSignedValuesExtrasAndSlaves) {
 }
 
 TEST(BridgeS7, CataloguePlanReadsRealsIntsAndExtras) {
-  S7TestServer plc;
-  plc.put(84, 8, {0x43, 0x49, 0x80, 0x00});     // 201.5
-  plc.put(1630, 346, {0x07, 0x2B});             // 1835 → ×0.1
-  plc.put(1652, 40, {0x42, 0x48, 0x00, 0x00});  // 50.0
+  // A catalogue plan over the simulator's Giesen blocks: REALs in DB4, INT settings in DB2 read as extras.
+  auto sim = start_roaster_sim({"s7", "--port", "0", "--layout", "giesen"});
+  if (!sim) GTEST_SKIP() << kSimMissing;
+  ASSERT_TRUE(command_lines(*sim->process, "set bt 201.5"));
+  ASSERT_TRUE(command_lines(*sim->process, "set et 183.5"));
   BridgeUnderTest bridge;
   TestPage page(bridge.port());
   Json connect =
       Json::parse(R"({"type":"connect","ip":"127.0.0.1","protocol":"s7","s7Config":{"rack":0,"slot":1,
-      "bt":{"db":84,"start":8,"dataType":"real","scale":1},
-      "et":{"db":1630,"start":346,"dataType":"int","scale":0.1},
-      "extras":[{"key":"pressure","db":1652,"start":40,"dataType":"real","scale":1}]}})");
-  connect["port"] = plc.port();
+      "bt":{"db":4,"start":10,"dataType":"real","scale":1},
+      "et":{"db":4,"start":6,"dataType":"real","scale":1},
+      "extras":[{"key":"pressure","db":2,"start":16,"dataType":"int","scale":0.1},
+                {"key":"drumExtra","db":2,"start":18,"dataType":"int","scale":1}]}})");
+  connect["port"] = sim->port;
   page.send(connect);
   ASSERT_TRUE(page.next("connected"));
   const Json data = data_where(page, [](const Json&) { return true; });
   EXPECT_TRUE(near(data["bt"], 201.5)) << data;
   EXPECT_TRUE(near(data["et"], 183.5)) << data;
-  EXPECT_EQ(data["extras"], Json::parse(R"([{"key":"pressure","value":50.0}])"));
+  ASSERT_EQ(data["extras"].size(), 2u) << data;
+  EXPECT_EQ(data["extras"][0]["key"], "pressure");
+  EXPECT_TRUE(near(data["extras"][0]["value"], 10.0)) << data;  // 100 × 0.1
+  EXPECT_EQ(data["extras"][1]["key"], "drumExtra");
+  EXPECT_TRUE(near(data["extras"][1]["value"], 45)) << data;
 
   page.send(control("gas", 40));  // a catalogue plan has no setting channels
   auto ack = page.next("controlAck");
@@ -371,7 +376,7 @@ struct Ports {
   int status = 0;
 };
 
-Ports listening_ports(Child& bridge) {
+Ports listening_ports(ChildProcess& bridge) {
   const auto line = bridge.read_line(5s);
   std::smatch m;
   static const std::regex pattern(
@@ -384,8 +389,8 @@ Ports listening_ports(Child& bridge) {
 }
 
 TEST(BridgeProcess, RefusesPagesFromForeignOrigins) {
-  Child bridge(bridge_path(),
-               {"--port", "0", "--status-port", "0", "--allow-origin", "https://crema.example"});
+  ChildProcess bridge(
+      {bridge_path(), "--port", "0", "--status-port", "0", "--allow-origin", "https://crema.example"});
   const Ports ports = listening_ports(bridge);
   ASSERT_NE(ports.ws, 0);
   EXPECT_EQ(TestPage::refused_status(ports.ws, "https://evil.example"), 403);
@@ -399,7 +404,7 @@ TEST(BridgeProcess, RefusesPagesFromForeignOrigins) {
 
 TEST(BridgeProcess, StatusPageShowsStateAsHtmlAndJson) {
   const int roaster_port = closed_port();
-  Child bridge(bridge_path(), {"--port", "0", "--status-port", "0"});
+  ChildProcess bridge({bridge_path(), "--port", "0", "--status-port", "0"});
   const Ports ports = listening_ports(bridge);
   ASSERT_NE(ports.status, 0);
   TestPage page(ports.ws);
@@ -427,8 +432,8 @@ bool process_gone(pid_t pid) {
 
 TEST(BridgeProcess, EmbeddedBridgeEndsWithItsParent) {
   // A shell stands in for the desktop host: it starts the bridge, says its pid, and is then killed outright.
-  Child host("/bin/sh", {"-c", "\"$0\" --port 0 --status-port -1 & echo $!; wait", bridge_path()},
-             {"CREMA_BRIDGE_EMBEDDED=1"});
+  ChildProcess host({"/bin/sh", "-c", "\"$0\" --port 0 --status-port -1 & echo $!; wait", bridge_path()},
+                    {"CREMA_BRIDGE_EMBEDDED=1"});
   std::optional<pid_t> bridge_pid;
   for (int i = 0; i < 2 && !bridge_pid; ++i) {
     const auto line = host.read_line(5s);

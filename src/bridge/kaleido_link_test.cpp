@@ -23,8 +23,8 @@ Target kaleido_target(int port) {
 TEST(KaleidoAgainstRoasterSim, ReadingsMatchTheSimulator) {
   auto sim = start_roaster_sim({"kaleido", "--port", "0"});
   if (!sim) GTEST_SKIP() << kSimMissing;
-  ASSERT_TRUE(sim_command(*sim->process, "set bt 185.3"));
-  ASSERT_TRUE(sim_command(*sim->process, "set et 201.4"));
+  ASSERT_TRUE(command_lines(*sim->process, "set bt 185.3"));
+  ASSERT_TRUE(command_lines(*sim->process, "set et 201.4"));
   auto link = open_link(kaleido_target(sim->port), {});
   ASSERT_TRUE(link.ok()) << link.error().message;
   auto values = link.value()->read();
@@ -35,7 +35,7 @@ TEST(KaleidoAgainstRoasterSim, ReadingsMatchTheSimulator) {
   EXPECT_EQ(values.value().air_pressure, 40);
   EXPECT_EQ(values.value().drum_speed, 70);
 
-  ASSERT_TRUE(sim_command(*sim->process, "set bt 190"));
+  ASSERT_TRUE(command_lines(*sim->process, "set bt 190"));
   values = link.value()->read();
   ASSERT_TRUE(values.ok());
   EXPECT_DOUBLE_EQ(*values.value().bt, 190);
@@ -72,10 +72,10 @@ TEST(KaleidoAgainstRoasterSim, ControlsAreAcknowledgedByTheRoaster) {
     ASSERT_TRUE(values.ok());
     EXPECT_EQ(values.value().*c.reading, c.shown);
   }
-  EXPECT_EQ(sim_command(*sim->process, "writes"), (std::vector<std::string>{"FC 35", "HP 100", "RC 80"}));
+  EXPECT_EQ(command_lines(*sim->process, "writes"), (std::vector<std::string>{"FC 35", "HP 100", "RC 80"}));
 
   // A roaster that stops answering: the control is sent but not confirmed.
-  ASSERT_TRUE(sim_command(*sim->process, "silence on"));
+  ASSERT_TRUE(command_lines(*sim->process, "silence on"));
   const WriteOutcome unanswered = roaster.write(Control::Gas, 50);
   EXPECT_TRUE(unanswered.ok);
   EXPECT_FALSE(unanswered.verified);
@@ -84,7 +84,7 @@ TEST(KaleidoAgainstRoasterSim, ControlsAreAcknowledgedByTheRoaster) {
 TEST(KaleidoAgainstRoasterSim, NoSessionWithoutAnAnswer) {
   auto sim = start_roaster_sim({"kaleido", "--port", "0"});
   if (!sim) GTEST_SKIP() << kSimMissing;
-  ASSERT_TRUE(sim_command(*sim->process, "silence on"));
+  ASSERT_TRUE(command_lines(*sim->process, "silence on"));
   const auto started = std::chrono::steady_clock::now();
   auto link = open_link(kaleido_target(sim->port), {});
   ASSERT_FALSE(link.ok());
@@ -133,7 +133,7 @@ TEST(KaleidoAgainstRoasterSim, PollerConnectsAgainAfterTheRoasterRestarts) {
   auto sim = start_roaster_sim({"kaleido", "--port", "0"});
   if (!sim) GTEST_SKIP() << kSimMissing;
   const int port = sim->port;
-  ASSERT_TRUE(sim_command(*sim->process, "set bt 150"));
+  ASSERT_TRUE(command_lines(*sim->process, "set bt 150"));
   EventLog log;
   Poller poller(kaleido_target(port), {}, {100ms, 200ms}, log.events());
   ASSERT_TRUE(log.next("connected"));
@@ -147,7 +147,7 @@ TEST(KaleidoAgainstRoasterSim, PollerConnectsAgainAfterTheRoasterRestarts) {
 
   sim = start_roaster_sim({"kaleido", "--port", std::to_string(port)});
   ASSERT_TRUE(sim);
-  ASSERT_TRUE(sim_command(*sim->process, "set bt 160"));
+  ASSERT_TRUE(command_lines(*sim->process, "set bt 160"));
   EXPECT_TRUE(log.next("connected"));
   EXPECT_EQ(log.next("data"), "data 160.000000");
 }

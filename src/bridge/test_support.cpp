@@ -4,9 +4,7 @@
 #include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +20,6 @@
 
 #include "modbus_tcp_reader.hpp"
 #include "ws_server.hpp"
-
-extern char** environ;
 
 namespace crema::bridge::testing {
 namespace {
@@ -192,121 +188,6 @@ void ModbusTcpSlave::serve() {
   }
 }
 
-// ---- S7TestServer ----
-
-S7TestServer::S7TestServer() {
-  listen_fd_ = listen_loopback();
-  port_ = bound_port(listen_fd_.get());
-  auto [r, w] = make_pipe();
-  stop_read_ = std::move(r);
-  stop_write_ = std::move(w);
-  thread_ = std::thread([this] { serve(); });
-}
-
-S7TestServer::~S7TestServer() {
-  [[maybe_unused]] ssize_t n = ::write(stop_write_.get(), "x", 1);
-  thread_.join();
-}
-
-void S7TestServer::put(int db, int start, const std::vector<uint8_t>& bytes) {
-  std::lock_guard lock(mutex_);
-  auto& block = blocks_[db];
-  if (block.size() < static_cast<size_t>(start) + bytes.size())
-    block.resize(static_cast<size_t>(start) + bytes.size());
-  std::copy(bytes.begin(), bytes.end(), block.begin() + start);
-}
-
-std::vector<uint8_t> S7TestServer::get(int db, int start, size_t length) const {
-  std::lock_guard lock(mutex_);
-  std::vector<uint8_t> out(length, 0);
-  auto it = blocks_.find(db);
-  if (it == blocks_.end()) return out;
-  for (size_t i = 0; i < length && static_cast<size_t>(start) + i < it->second.size(); ++i)
-    out[i] = it->second[start + i];
-  return out;
-}
-
-std::vector<uint8_t> S7TestServer::answer(const std::vector<uint8_t>& frame) {
-  auto tpkt = [](std::vector<uint8_t> body) {
-    std::vector<uint8_t> out{0x03, 0x00, static_cast<uint8_t>((body.size() + 4) >> 8),
-                             static_cast<uint8_t>(body.size() + 4)};
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-  };
-  if (frame.size() > 5 && frame[5] == 0xE0) {  // connection request → confirm
-    std::vector<uint8_t> body(frame.begin() + 4, frame.end());
-    body[1] = 0xD0;
-    return tpkt(body);
-  }
-  const size_t s7 = 7;  // TPKT + COTP data header
-  const uint8_t ref_hi = frame[s7 + 4], ref_lo = frame[s7 + 5];
-  const size_t param_len = (size_t{frame[s7 + 6]} << 8) | frame[s7 + 7];
-  const uint8_t* params = frame.data() + s7 + 10;
-  auto ack = [&](std::vector<uint8_t> p, std::vector<uint8_t> d) {
-    std::vector<uint8_t> body{0x02,
-                              0xF0,
-                              0x80,
-                              0x32,
-                              0x03,
-                              0x00,
-                              0x00,
-                              ref_hi,
-                              ref_lo,
-                              static_cast<uint8_t>(p.size() >> 8),
-                              static_cast<uint8_t>(p.size()),
-                              static_cast<uint8_t>(d.size() >> 8),
-                              static_cast<uint8_t>(d.size()),
-                              0x00,
-                              0x00};
-    body.insert(body.end(), p.begin(), p.end());
-    body.insert(body.end(), d.begin(), d.end());
-    return tpkt(body);
-  };
-  const uint8_t function = params[0];
-  if (function == 0xF0) return ack({0xF0, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0xE0}, {});
-  const uint8_t* item = params + 2;
-  const size_t length = (size_t{item[4]} << 8) | item[5];
-  const int db = (item[6] << 8) | item[7];
-  const int start = ((item[9] << 16) | (item[10] << 8) | item[11]) / 8;
-  if (function == 0x04) {
-    std::vector<uint8_t> data{0xFF, 0x04, static_cast<uint8_t>((length * 8) >> 8),
-                              static_cast<uint8_t>(length * 8)};
-    const auto bytes = get(db, start, length);
-    data.insert(data.end(), bytes.begin(), bytes.end());
-    return ack({0x04, 0x01}, data);
-  }
-  if (function == 0x05) {
-    const uint8_t* data = params + param_len;
-    put(db, start, std::vector<uint8_t>(data + 4, data + 4 + length));
-    return ack({0x05, 0x01}, {0xFF});
-  }
-  return ack({function, 0x00}, {0x0A});
-}
-
-void S7TestServer::serve() {
-  UniqueFd client;
-  for (;;) {
-    std::vector<pollfd> fds{{stop_read_.get(), POLLIN, 0}, {listen_fd_.get(), POLLIN, 0}};
-    if (client) fds.push_back({client.get(), POLLIN, 0});
-    if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
-    if (fds[0].revents & POLLIN) return;
-    if (fds[1].revents & POLLIN) client.reset(accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (fds.size() < 3 || !(fds[2].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    std::vector<uint8_t> frame(4);
-    if (!read_exact(client.get(), frame.data(), 4)) {
-      client.reset();
-      continue;
-    }
-    frame.resize((size_t{frame[2]} << 8) | frame[3]);
-    if (!read_exact(client.get(), frame.data() + 4, frame.size() - 4)) {
-      client.reset();
-      continue;
-    }
-    const auto reply = answer(frame);
-    if (::send(client.get(), reply.data(), reply.size(), MSG_NOSIGNAL) < 0) client.reset();
-  }
-}
-
 // ---- TestPage ----
 
 TestPage::TestPage(int port, std::optional<std::string> origin) : ws_(io_) {
@@ -409,83 +290,6 @@ BridgeUnderTest::~BridgeUnderTest() {
   thread_.join();
 }
 
-// ---- Child ----
-
-Child::Child(const std::string& program, const std::vector<std::string>& args,
-             const std::vector<std::string>& extra_env) {
-  auto [in_r, in_w] = make_pipe();
-  auto [out_r, out_w] = make_pipe();
-  std::vector<std::string> argv_text{program};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(in_r.get(), STDIN_FILENO);
-    dup2(out_w.get(), STDOUT_FILENO);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  in_ = std::move(in_w);
-  out_ = std::move(out_r);
-}
-
-Child::~Child() {
-  if (pid_ > 0 && !reaped_) {
-    kill(pid_, SIGTERM);
-    if (!wait(3s)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-}
-
-std::optional<std::string> Child::read_line(std::chrono::milliseconds within) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  for (;;) {
-    if (auto nl = pending_.find('\n'); nl != std::string::npos) {
-      std::string line = pending_.substr(0, nl);
-      pending_.erase(0, nl + 1);
-      return line;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd pfd{out_.get(), POLLIN, 0};
-    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
-    char chunk[512];
-    const ssize_t n = ::read(out_.get(), chunk, sizeof chunk);
-    if (n <= 0) return std::nullopt;
-    pending_.append(chunk, static_cast<size_t>(n));
-  }
-}
-
-void Child::write_line(const std::string& line) {
-  const std::string text = line + "\n";
-  [[maybe_unused]] ssize_t n = ::write(in_.get(), text.data(), text.size());
-}
-
-std::optional<int> Child::wait(std::chrono::milliseconds within) {
-  if (reaped_) return 0;
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      reaped_ = true;
-      return status;
-    }
-    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
 std::string roaster_sim_path() {
   namespace fs = std::filesystem;
   if (const char* env = std::getenv("CREMA_ROASTER_SIM"); env && fs::exists(env)) return env;
@@ -500,23 +304,14 @@ std::string bridge_path() {
 std::optional<SimServer> start_roaster_sim(const std::vector<std::string>& args) {
   const std::string path = roaster_sim_path();
   if (path.empty()) return std::nullopt;
-  auto child = std::make_unique<Child>(path, args);
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto child = std::make_unique<ChildProcess>(argv);
   const auto first = child->read_line(3s);
   static const std::regex listen(R"(^LISTEN (\S+):([0-9]+)\s*$)");
   std::smatch m;
   if (!first || !std::regex_match(*first, m, listen)) return std::nullopt;
   return SimServer{std::move(child), std::stoi(m[2])};
-}
-
-std::optional<std::vector<std::string>> sim_command(Child& sim, const std::string& command) {
-  sim.write_line(command);
-  std::vector<std::string> lines;
-  for (;;) {
-    auto line = sim.read_line(3s);
-    if (!line || line->rfind("ERR", 0) == 0) return std::nullopt;
-    if (*line == "OK") return lines;
-    lines.push_back(*line);
-  }
 }
 
 }  // namespace crema::bridge::testing

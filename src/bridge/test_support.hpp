@@ -1,5 +1,5 @@
-// Test support: a libmodbus TCP slave and a small S7 server on loopback, the page's socket as a blocking
-// client, the bridge run in-process or as its executable, and roaster-sim as a child process.
+// Test support: a libmodbus TCP slave on loopback, the page's socket as a blocking client, the bridge run
+// in-process or as its executable, and roaster-sim as a child process.
 #pragma once
 
 #include <sys/types.h>
@@ -19,6 +19,7 @@
 #include <utility>  // before Boost with C++20
 #include <vector>
 
+#include "child_process.hpp"
 #include "hub.hpp"
 #include "listener.hpp"
 #include "origin_policy.hpp"
@@ -28,6 +29,8 @@ namespace crema::bridge::testing {
 
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
+using crema::testing::ChildProcess;
+using crema::testing::command_lines;
 
 // A port on 127.0.0.1 that nothing listens on (bound, then released).
 int closed_port();
@@ -53,28 +56,6 @@ class ModbusTcpSlave {
 
   struct State;
   std::unique_ptr<State> state_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
-// Just enough of an S7 PLC: COTP connect, setup communication, read and write var on data blocks.
-class S7TestServer {
- public:
-  S7TestServer();
-  ~S7TestServer();
-
-  int port() const { return port_; }
-  void put(int db, int start, const std::vector<uint8_t>& bytes);
-  std::vector<uint8_t> get(int db, int start, size_t length) const;
-
- private:
-  void serve();
-  std::vector<uint8_t> answer(const std::vector<uint8_t>& frame);
-
-  mutable std::mutex mutex_;
-  std::map<int, std::vector<uint8_t>> blocks_;
-  UniqueFd listen_fd_;
-  UniqueFd stop_read_, stop_write_;
   int port_ = 0;
   std::thread thread_;
 };
@@ -122,39 +103,15 @@ class BridgeUnderTest {
   std::thread thread_;
 };
 
-// A child process with stdin and stdout on pipes; killed when dropped.
-class Child {
- public:
-  Child(const std::string& program, const std::vector<std::string>& args,
-        const std::vector<std::string>& extra_env = {});
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  std::optional<std::string> read_line(std::chrono::milliseconds within = 5s);
-  void write_line(const std::string& line);
-  pid_t pid() const { return pid_; }
-  // Exit status once ended within the time, else nothing.
-  std::optional<int> wait(std::chrono::milliseconds within);
-
- private:
-  pid_t pid_ = -1;
-  UniqueFd in_, out_;
-  std::string pending_;
-  bool reaped_ = false;
-};
-
 // roaster-sim from CREMA_ROASTER_SIM, else the build's bin folder; empty when neither exists.
 std::string roaster_sim_path();
 std::string bridge_path();
 
 // roaster-sim started with a TCP transport, or nothing when this build of it has none.
 struct SimServer {
-  std::unique_ptr<Child> process;
+  std::unique_ptr<ChildProcess> process;
   int port = 0;
 };
 std::optional<SimServer> start_roaster_sim(const std::vector<std::string>& args);
-// Sends a command and returns the lines before "OK" (nothing on ERR or silence).
-std::optional<std::vector<std::string>> sim_command(Child& sim, const std::string& command);
 
 }  // namespace crema::bridge::testing

@@ -1,42 +1,31 @@
 #include "asset_server.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
+#include <algorithm>
 #include <map>
 
+#include "brotli.hpp"
 #include "content_type.hpp"
-#include "site_pack.hpp"
 
 namespace crema::host {
 namespace {
-namespace fs = std::filesystem;
 
-// A small built site, packed by the real packer, served by the real table.
+// A small built site in the packed format, served by the real table.
 class SmallSite : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    char templ[] = "/tmp/crema-assets-XXXXXX";
-    const fs::path root = mkdtemp(templ);
-    for (const auto& [rel, body] : kFiles) {
-      fs::create_directories((root / rel).parent_path());
-      std::ofstream(root / rel, std::ios::binary) << body;
-    }
-    auto site = pack_site(root, 5);
-    fs::remove_all(root);
-    ASSERT_TRUE(site.ok()) << site.error().message;
-    packed_ = new PackedSite(std::move(site.value()));
-  }
-  static void TearDownTestSuite() { delete packed_; }
-
   static AssetServer server(const std::vector<std::string>& drop = {}) {
+    blob_.clear();
     std::vector<AssetEntry> entries;
-    for (const AssetEntry& e : packed_->entries) {
-      if (std::find(drop.begin(), drop.end(), e.key) == drop.end()) entries.push_back(e);
+    for (const auto& [rel, body] : kFiles) {
+      const std::string key = "/" + rel;
+      if (std::find(drop.begin(), drop.end(), key) != drop.end()) continue;
+      const std::string compressed = brotli_compress(body, 5);
+      entries.push_back({key, blob_.size(), compressed.size(), body.size()});
+      blob_ += compressed;
     }
     index_ = encode_asset_index(entries);
-    auto table = AssetTable::open(index_, packed_->blob);
+    auto table = AssetTable::open(index_, blob_);
     EXPECT_TRUE(table.ok());
     return AssetServer(std::move(table.value()), "default-src 'self'");
   }
@@ -49,7 +38,7 @@ class SmallSite : public ::testing::Test {
       {"_app/static/chunk.js", "export const x = 1;"},
       {"downloads/guide/index.html", "<p>guide</p>"},
   };
-  static inline PackedSite* packed_ = nullptr;
+  static inline std::string blob_;
   static inline std::string index_;
 };
 

@@ -1,8 +1,8 @@
 #include "asset_table.hpp"
 
-#include <brotli/decode.h>
-
 #include <algorithm>
+
+#include "brotli.hpp"
 
 namespace crema::host {
 
@@ -24,15 +24,9 @@ const AssetEntry* AssetTable::find(std::string_view key) const {
 Result<std::string> AssetTable::read(std::string_view key) const {
   const AssetEntry* entry = find(key);
   if (entry == nullptr) return Error{"no asset " + std::string(key)};
-  std::string out(entry->raw_size, '\0');
-  size_t size = out.size();
-  const auto* in = reinterpret_cast<const uint8_t*>(blob_.data() + entry->offset);
-  if (BrotliDecoderDecompress(entry->size, in, &size, reinterpret_cast<uint8_t*>(out.data())) !=
-          BROTLI_DECODER_RESULT_SUCCESS ||
-      size != entry->raw_size) {
-    return Error{"asset " + entry->key + " does not decode"};
-  }
-  return out;
+  auto data = brotli_decompress(blob_.substr(entry->offset, entry->size), entry->raw_size);
+  if (!data) return Error{"asset " + entry->key + " does not decode"};
+  return data;
 }
 
 }  // namespace crema::host

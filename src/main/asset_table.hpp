@@ -27,7 +27,7 @@ class AssetTable {
   std::string_view blob_;
 };
 
-// The table that asset-pack linked into this program.
+// The table the build packed and linked into this program.
 Result<AssetTable> embedded_asset_table();
 
 }  // namespace crema::host

@@ -11,6 +11,8 @@ CommandDispatcher::CommandDispatcher(const CommandRegistry& registry, Lanes lane
 
 const CommandDispatcher::Runner& CommandDispatcher::runner_for(Lane lane) const {
   switch (lane) {
+    case Lane::serial_line:
+      return lanes_.serial_line;
     case Lane::worker_pool:
       return lanes_.worker_pool;
     case Lane::main_thread:

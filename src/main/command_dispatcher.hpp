@@ -15,6 +15,7 @@ class CommandDispatcher {
   using Runner = std::function<void(std::function<void()> job)>;
   struct Lanes {
     Runner command_thread;
+    Runner serial_line;
     Runner worker_pool;
     Runner main_thread;
   };

@@ -72,7 +72,7 @@ TEST(CommandDispatcher, EveryCallIsAnsweredExactlyOnce) {
                   reply.resolve(2);
                   reply.reject("late");
                 }});
-  const CommandDispatcher dispatcher(registry, {kInline, kInline, kInline});
+  const CommandDispatcher dispatcher(registry, {kInline, kInline, kInline, kInline});
 
   struct Case {
     std::string envelope;
@@ -116,7 +116,7 @@ TEST(CommandDispatcher, CallsDroppedByAStoppingQueueAreRejected) {
   {
     TaskQueue never_runs(0);
     const CommandDispatcher dispatcher(
-        registry, {[&](auto job) { never_runs.post(std::move(job)); }, kInline, kInline});
+        registry, {[&](auto job) { never_runs.post(std::move(job)); }, kInline, kInline, kInline});
     dispatcher.dispatch(R"({"cmd":"list_local_backups"})", answers.sink("call"));
     EXPECT_TRUE(answers.log().empty());
   }
@@ -154,8 +154,9 @@ TEST(CommandDispatcher, CommandThreadRunsInOrderWhileWorkersRunBeside) {
 
   Answers answers;
   TaskQueue command_thread(1), workers(2);
-  const CommandDispatcher dispatcher(registry, {[&](auto job) { command_thread.post(std::move(job)); },
-                                                [&](auto job) { workers.post(std::move(job)); }, kInline});
+  const CommandDispatcher dispatcher(registry,
+                                     {[&](auto job) { command_thread.post(std::move(job)); }, kInline,
+                                      [&](auto job) { workers.post(std::move(job)); }, kInline});
   dispatcher.dispatch(R"({"cmd":"serial_transfer"})", answers.sink("serial_transfer"));
   dispatcher.dispatch(R"({"cmd":"is_connected"})", answers.sink("is_connected"));
   dispatcher.dispatch(R"({"cmd":"connect_serial"})", answers.sink("connect_serial"));

@@ -24,7 +24,8 @@ struct ArgSpec {
 
 // Where a command runs. Every reply goes back through the main loop, whatever the lane.
 enum class Lane {
-  command_thread,  // one thread, calls in arrival order
+  command_thread,  // one thread, calls in arrival order (backups, files, host services)
+  serial_line,     // one thread for the serial exchanges, in arrival order: never behind a slow backup
   worker_pool,     // connect_serial / disconnect_serial
   main_thread,     // dialogs and other toolkit calls
 };

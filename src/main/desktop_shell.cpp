@@ -1,5 +1,7 @@
 #include "desktop_shell.hpp"
 
+#include <glib-unix.h>
+
 #include "host_script.hpp"
 #include "webkit_scheme.hpp"
 #include "webkit_script_bridge.hpp"
@@ -8,9 +10,6 @@ namespace crema::host {
 namespace {
 
 constexpr char kDomReadyHandler[] = "domReady";
-constexpr char kDomReadyScript[] =
-    "(function () { document.addEventListener('DOMContentLoaded', function () {"
-    " window.webkit.messageHandlers.domReady.postMessage(location.pathname); }); })();";
 
 WebKitWebsiteDataManager* new_data_manager(const ShellConfig& config) {
   if (!config.data_dir) return webkit_website_data_manager_new_ephemeral();
@@ -55,8 +54,14 @@ DesktopShell::DesktopShell(ShellConfig config)
     : config_(std::move(config)), loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 DesktopShell::~DesktopShell() {
+  signal_sources_.clear();
   if (window_ != nullptr) gtk_widget_destroy(window_);
+  connections_.clear();
   g_main_loop_unref(loop_);
+}
+
+void DesktopShell::own(gpointer instance, gulong handler) {
+  connections_.emplace_back(instance, handler);
 }
 
 Result<Unit> DesktopShell::build(const AssetServer& assets, const CommandDispatcher& dispatcher) {
@@ -67,27 +72,29 @@ Result<Unit> DesktopShell::build(const AssetServer& assets, const CommandDispatc
   register_asset_scheme(context_.get(), assets);
 
   content_manager_ = adopt_gobject(webkit_user_content_manager_new());
-  bridge_ = std::make_unique<ScriptBridge>(ScriptBridge{dispatcher, [this] { return app_page_committed_; }});
-  install_script_bridge(content_manager_.get(), *bridge_, config_.info);
+  bridge_ = std::make_unique<ScriptBridge>(
+      content_manager_.get(), dispatcher, [this] { return app_page_committed_; }, config_.info);
 
   if (config_.automation) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-    g_signal_connect(context_.get(), "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-                       auto* shell = static_cast<DesktopShell*>(data);
-                       WebKitApplicationInfo* info = webkit_application_info_new();
-                       webkit_application_info_set_name(info, shell->config_.info.name.c_str());
-                       webkit_application_info_set_version(info, 3, 8, 0);
-                       webkit_automation_session_set_application_info(session, info);
-                       webkit_application_info_unref(info);
-                       // The session drives the one window there is.
-                       g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer shell) {
-                                          return static_cast<DesktopShell*>(shell)->web_view_;
-                                        }),
-                                        shell);
-                     }),
-                     this);
+    own(context_.get(),
+        g_signal_connect(context_.get(), "automation-started",
+                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+                           auto* shell = static_cast<DesktopShell*>(data);
+                           WebKitApplicationInfo* info = webkit_application_info_new();
+                           webkit_application_info_set_name(info, shell->config_.info.name.c_str());
+                           webkit_application_info_set_version(info, 3, 8, 0);
+                           webkit_automation_session_set_application_info(session, info);
+                           webkit_application_info_unref(info);
+                           // The session drives the one window there is.
+                           shell->own(session, g_signal_connect(
+                                                   session, "create-web-view",
+                                                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer shell) {
+                                                     return static_cast<DesktopShell*>(shell)->web_view_;
+                                                   }),
+                                                   shell));
+                         }),
+                         this));
   }
   return Unit{};
 }
@@ -95,19 +102,20 @@ Result<Unit> DesktopShell::build(const AssetServer& assets, const CommandDispatc
 void DesktopShell::watch_dom_content_loaded(std::function<void(const std::string& path)> ready) {
   dom_ready_ = std::move(ready);
   const std::string signal = std::string("script-message-with-reply-received::") + kDomReadyHandler;
-  g_signal_connect(content_manager_.get(), signal.c_str(),
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
-                                  gpointer data) -> gboolean {
-                     GCharPtr path(jsc_value_to_string(value));
-                     auto* shell = static_cast<DesktopShell*>(data);
-                     if (shell->dom_ready_ && path) shell->dom_ready_(path.get());
-                     return FALSE;
-                   }),
-                   this);
+  own(content_manager_.get(),
+      g_signal_connect(content_manager_.get(), signal.c_str(),
+                       G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
+                                      gpointer data) -> gboolean {
+                         GCharPtr path(jsc_value_to_string(value));
+                         auto* shell = static_cast<DesktopShell*>(data);
+                         if (shell->dom_ready_ && path) shell->dom_ready_(path.get());
+                         return FALSE;
+                       }),
+                       this));
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(),
                                                                          kDomReadyHandler, nullptr);
   WebKitUserScript* script =
-      webkit_user_script_new(kDomReadyScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(dom_ready_script(kDomReadyHandler).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), script);
   webkit_user_script_unref(script);
@@ -121,25 +129,26 @@ WebKitWebView* DesktopShell::create_web_view() {
       WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content_manager_.get(),
       "settings", settings, "is-controlled-by-automation", config_.automation, nullptr));
   g_object_unref(settings);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
+  own(view, g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_));
   // The bridge goes by the page last committed: the view's uri may name a load in progress.
-  g_signal_connect(
-      view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_COMMITTED) return;
-        const char* uri = webkit_web_view_get_uri(view);
-        static_cast<DesktopShell*>(data)->app_page_committed_ = uri != nullptr && is_app_page(uri);
-      }),
-      this);
+  own(view, g_signal_connect(view, "load-changed",
+                             G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                               if (event != WEBKIT_LOAD_COMMITTED) return;
+                               const char* uri = webkit_web_view_get_uri(view);
+                               static_cast<DesktopShell*>(data)->app_page_committed_ =
+                                   uri != nullptr && is_app_page(uri);
+                             }),
+                             this));
   // A top-level load that left the app failed (dropped above, or unreachable): its address goes to the user's
   // browser, and no error page takes the view's place.
-  g_signal_connect(
-      view, "load-failed",
-      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer data) -> gboolean {
-        if (uri == nullptr || is_app_page(uri)) return FALSE;
-        hand_off(*static_cast<const ShellConfig*>(data), uri);
-        return TRUE;
-      }),
-      &config_);
+  own(view, g_signal_connect(view, "load-failed",
+                             G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError*,
+                                            gpointer data) -> gboolean {
+                               if (uri == nullptr || is_app_page(uri)) return FALSE;
+                               hand_off(*static_cast<const ShellConfig*>(data), uri);
+                               return TRUE;
+                             }),
+                             &config_));
   return view;
 }
 
@@ -151,22 +160,34 @@ GtkWindow* DesktopShell::open_main_window() {
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
   gtk_window_set_decorated(GTK_WINDOW(window_), TRUE);
   gtk_window_set_deletable(GTK_WINDOW(window_), TRUE);
-  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     auto* shell = static_cast<DesktopShell*>(data);
-                     shell->window_ = nullptr;
-                     shell->web_view_ = nullptr;
-                     shell->quit();
-                   }),
-                   this);
+  own(window_, g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                                  auto* shell = static_cast<DesktopShell*>(data);
+                                  shell->window_ = nullptr;
+                                  shell->web_view_ = nullptr;
+                                  shell->quit();
+                                }),
+                                this));
   web_view_ = create_web_view();
   // WebDriver ends a session by closing its browsing context; the page can ask the same with window.close().
-  g_signal_connect_swapped(web_view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+  own(web_view_, g_signal_connect_swapped(web_view_, "close", G_CALLBACK(gtk_widget_destroy), window_));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   webkit_web_view_load_uri(web_view_, config_.start_uri.c_str());
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   return GTK_WINDOW(window_);
+}
+
+void DesktopShell::quit_on_signals(std::initializer_list<int> signals) {
+  for (int signal : signals) {
+    signal_sources_.emplace_back(g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          static_cast<DesktopShell*>(data)->quit();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
 }
 
 void DesktopShell::run() {

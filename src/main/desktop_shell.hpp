@@ -6,15 +6,18 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "asset_server.hpp"
 #include "command_dispatcher.hpp"
 #include "glib_ptr.hpp"
 #include "host_commands.hpp"
 #include "result.hpp"
+#include "signal_connection.hpp"
 #include "webkit_script_bridge.hpp"
 
 namespace crema::host {
@@ -47,11 +50,15 @@ class DesktopShell {
   void watch_dom_content_loaded(std::function<void(const std::string& path)> ready);
 
   GtkWindow* open_main_window();
+  // Each of these process signals ends the loop (so the exit steps after run() still happen).
+  void quit_on_signals(std::initializer_list<int> signals);
   void run();
   void quit();  // safe from signal sources and command handlers
 
  private:
   WebKitWebView* create_web_view();
+  // Keeps a handler whose data is this shell or one of its members; it is disconnected with the shell.
+  void own(gpointer instance, gulong handler);
 
   ShellConfig config_;
   GObjectPtr<WebKitWebContext> context_;
@@ -62,6 +69,9 @@ class DesktopShell {
   WebKitWebView* web_view_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::function<void(const std::string&)> dom_ready_;
+  // Last, so they go first: no handler outlives what it points to.
+  std::vector<SignalConnection> connections_;
+  std::vector<SourceId> signal_sources_;
 };
 
 }  // namespace crema::host

@@ -60,7 +60,7 @@ class HostCommands : public ::testing::Test {
   std::string invoke(const std::string& cmd, const json& args = json::object()) {
     std::string answer = "<no answer>";
     const CommandDispatcher::Runner inline_runner = [](std::function<void()> job) { job(); };
-    CommandDispatcher(registry_, {inline_runner, inline_runner, inline_runner})
+    CommandDispatcher(registry_, {inline_runner, inline_runner, inline_runner, inline_runner})
         .dispatch(json{{"cmd", cmd}, {"args", args}}.dump(),
                   [&](Result<json> r) { answer = r ? r.value().dump() : "error: " + r.error().message; });
     return answer;

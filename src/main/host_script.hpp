@@ -18,11 +18,16 @@ inline constexpr char kSchemeOrigin[] = "crema://app";
 inline constexpr char kMessageHandlerName[] = "host";
 inline constexpr char kBridgeWorld[] = "crema-host";
 
+// The scripts themselves are the .js files in page_scripts/; these add the host's settings to them.
+
 // Page world: defines window.__DESKTOP_HOST__ = { name, version, identifier, invoke(cmd, args) → Promise }.
 std::string host_bridge_script(const AppInfo& info);
 
 // Bridge world: passes invoke events to the message handler and its answers back as events.
 std::string host_relay_script();
+
+// Posts location.pathname to the message handler `handler` at each top-level DOMContentLoaded.
+std::string dom_ready_script(std::string_view handler);
 
 // True for pages served by the host itself (crema://app), the only ones the bridge answers.
 bool is_app_page(std::string_view uri);

@@ -1,10 +1,10 @@
 // crema-log: the desktop host. Start-up runs in a fixed order — host services, shared state, the command
 // handler, the build from configuration, the set-up step (bridge process), the main window — then the event
 // loop; the exit event stops the bridge process.
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "bridge_child.hpp"
 #include "build_config.hpp"
 #include "command_dispatcher.hpp"
+#include "command_lanes.hpp"
 #include "content_security_policy.hpp"
 #include "desktop_shell.hpp"
 #include "file_access.hpp"
@@ -27,7 +28,6 @@
 #include "main_loop.hpp"
 #include "serial_commands.hpp"
 #include "serial_service.hpp"
-#include "task_queue.hpp"
 #include "test_ports.hpp"
 #include "webkit_scheme.hpp"
 
@@ -132,18 +132,6 @@ void start_bridge(BridgeChild& bridge) {
   std::fflush(stdout);
 }
 
-void stop_on_signals(DesktopShell& shell) {
-  for (int signal : {SIGINT, SIGTERM}) {
-    g_unix_signal_add(
-        signal,
-        [](gpointer data) -> gboolean {
-          static_cast<DesktopShell*>(data)->quit();
-          return G_SOURCE_CONTINUE;
-        },
-        &shell);
-  }
-}
-
 // Only for the startup benchmark: report the sign-in page's DOMContentLoaded and leave.
 void exit_after_dom_content_loaded(DesktopShell& shell) {
   shell.watch_dom_content_loaded([&shell](const std::string& path) {
@@ -179,11 +167,8 @@ int run(int argc, char** argv) {
   add_serial_commands(registry, serial);
   add_backup_commands(registry, backups);
   add_host_commands(registry, app_info(), desktop, files);
-  TaskQueue command_thread(1);
-  TaskQueue worker_pool(2);
-  CommandDispatcher dispatcher(registry, {[&](auto job) { command_thread.post(std::move(job)); },
-                                          [&](auto job) { worker_pool.post(std::move(job)); },
-                                          [](auto job) { run_on_main(std::move(job)); }});
+  CommandLanes lanes([](auto job) { run_on_main(std::move(job)); });
+  CommandDispatcher dispatcher(registry, lanes.runners());
 
   // 4. Build from the compiled configuration; any failure here is fatal.
   auto table = embedded_asset_table();
@@ -196,7 +181,7 @@ int run(int argc, char** argv) {
   // 5. Set-up: the bridge process; a failure only writes a line. From here on SIGINT/SIGTERM end the loop, so
   // the
   //    exit event below still runs.
-  stop_on_signals(*shell);
+  shell->quit_on_signals({SIGINT, SIGTERM});
   start_bridge(bridge);
 
   // 6.–7. The main window, then the event loop until the window closes or the app is told to quit.

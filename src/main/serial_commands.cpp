@@ -7,7 +7,7 @@ namespace crema::host {
 using nlohmann::json;
 
 void add_serial_commands(CommandRegistry& registry, serial::SerialService& serial) {
-  registry.add({"list_serial_ports", {}, Lane::command_thread, sync_handler([&serial](const json&) {
+  registry.add({"list_serial_ports", {}, Lane::serial_line, sync_handler([&serial](const json&) {
                   return json_result(serial.list_serial_ports());
                 })});
   registry.add({"connect_serial",
@@ -28,17 +28,16 @@ void add_serial_commands(CommandRegistry& registry, serial::SerialService& seria
        })});
   registry.add({"serial_transfer",
                 {{"request", ArgType::bytes}, {"expectedLen", ArgType::u64}, {"timeoutMs", ArgType::u64}},
-                Lane::command_thread,
+                Lane::serial_line,
                 sync_handler([&serial](const json& a) {
                   return json_result(serial.serial_transfer(a["request"].get<std::vector<uint8_t>>(),
                                                             a["expectedLen"], a["timeoutMs"]));
                 })});
+  registry.add({"is_connected", {}, Lane::serial_line, sync_handler([&serial](const json&) -> Result<json> {
+                  return json(serial.is_connected());
+                })});
   registry.add(
-      {"is_connected", {}, Lane::command_thread, sync_handler([&serial](const json&) -> Result<json> {
-         return json(serial.is_connected());
-       })});
-  registry.add(
-      {"get_connection_type", {}, Lane::command_thread, sync_handler([&serial](const json&) -> Result<json> {
+      {"get_connection_type", {}, Lane::serial_line, sync_handler([&serial](const json&) -> Result<json> {
          auto type = serial.get_connection_type();
          return type ? json(*type) : json(nullptr);
        })});
@@ -49,7 +48,7 @@ void add_serial_commands(CommandRegistry& registry, serial::SerialService& seria
                  {"slaveId", ArgType::u8},
                  {"functionCode", ArgType::u8},
                  {"address", ArgType::u16}},
-                Lane::command_thread,
+                Lane::serial_line,
                 sync_handler([&serial](const json& a) {
                   return json_result(serial.auto_detect_roaster(a["baudRate"], a["parity"], a["stopBits"],
                                                                 a["slaveId"], a["functionCode"],

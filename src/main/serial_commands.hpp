@@ -6,7 +6,7 @@
 
 namespace crema::host {
 
-// connect_serial / disconnect_serial run on the worker pool, the rest on the command thread.
+// connect_serial / disconnect_serial run on the worker pool, the rest on the serial line's own thread.
 void add_serial_commands(CommandRegistry& registry, serial::SerialService& serial);
 
 }  // namespace crema::host

@@ -46,29 +46,6 @@ std::shared_ptr<PendingReply> make_pending(WebKitScriptMessageReply* reply, JSCC
 
 constexpr char kRefusedPage[] = "invoke is only served to the app's own pages";
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer data) {
-  const auto* bridge = static_cast<const ScriptBridge*>(data);
-  if (!bridge->app_page_shown()) {
-    webkit_script_message_reply_return_error_message(reply, kRefusedPage);
-    return TRUE;
-  }
-  GCharPtr text(jsc_value_to_json(value, 0));
-  auto pending = make_pending(reply, jsc_value_get_context(value));
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  auto answer = [pending, answered](Result<nlohmann::json> result) {
-    if (answered->exchange(true)) return;
-    run_on_main([pending, result = std::move(result)] { pending->send(result); });
-  };
-  // A C signal handler: nothing may escape it, and the page must still get its answer.
-  try {
-    bridge->dispatcher.dispatch(text ? text.get() : "", answer);
-  } catch (const std::exception& e) {
-    answer(Error{std::string("invoke failed: ") + e.what()});
-  }
-  return TRUE;
-}
-
 void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
   WebKitUserScript* script =
       world == nullptr ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -82,10 +59,35 @@ void add_top_frame_script(WebKitUserContentManager* manager, const std::string& 
 
 }  // namespace
 
-void install_script_bridge(WebKitUserContentManager* manager, const ScriptBridge& bridge,
-                           const AppInfo& info) {
+gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer data) {
+  const auto* bridge = static_cast<const ScriptBridge*>(data);
+  if (!bridge->app_page_shown_()) {
+    webkit_script_message_reply_return_error_message(reply, kRefusedPage);
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_json(value, 0));
+  auto pending = make_pending(reply, jsc_value_get_context(value));
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto answer = [pending, answered](Result<nlohmann::json> result) {
+    if (answered->exchange(true)) return;
+    run_on_main([pending, result = std::move(result)] { pending->send(result); });
+  };
+  // A C signal handler: nothing may escape it, and the page must still get its answer.
+  try {
+    bridge->dispatcher_.dispatch(text ? text.get() : "", answer);
+  } catch (const std::exception& e) {
+    answer(Error{std::string("invoke failed: ") + e.what()});
+  }
+  return TRUE;
+}
+
+ScriptBridge::ScriptBridge(WebKitUserContentManager* manager, const CommandDispatcher& dispatcher,
+                           std::function<bool()> app_page_shown, const AppInfo& info)
+    : dispatcher_(dispatcher), app_page_shown_(std::move(app_page_shown)) {
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), const_cast<ScriptBridge*>(&bridge));
+  message_handler_ =
+      SignalConnection(manager, g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this));
   // In its own world the handler is invisible to page script, and frames get no relay to reach it through.
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandlerName,
                                                                          kBridgeWorld);

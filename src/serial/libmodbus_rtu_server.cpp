@@ -46,7 +46,7 @@ struct LibmodbusRtuServer::Context {
 
 LibmodbusRtuServer::LibmodbusRtuServer(int slave_id) : folder_(make_folder()) {
   const fs::path server_end = folder_ / "server";
-  socat_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+  socat_ = std::make_unique<crema::testing::ChildProcess>(std::vector<std::string>{
       "socat", "pty,raw,echo=0,link=" + server_end.string(), "pty,raw,echo=0,link=" + path()});
   wait_for_links(server_end, path());
 

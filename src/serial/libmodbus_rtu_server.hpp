@@ -28,7 +28,7 @@ class LibmodbusRtuServer {
   void serve();
 
   std::filesystem::path folder_;
-  std::unique_ptr<ChildProcess> socat_;
+  std::unique_ptr<crema::testing::ChildProcess> socat_;
   struct Context;
   std::unique_ptr<Context> context_;
   std::atomic<bool> stopping_{false};

@@ -33,7 +33,7 @@ class ModbusPtyPeer {
   void answer(const uint8_t* request);
 
   PeerOptions options_;
-  PtyPair pty_;
+  crema::testing::PtyPair pty_;
   UniqueFd stop_read_, stop_write_;
   std::atomic<int> requests_seen_{0};
   std::thread thread_;

@@ -20,7 +20,7 @@ TEST(PortSlot, AnExchangeThatThrowsPoisonsLaterExchangesButNotReplacement) {
                std::runtime_error);
   EXPECT_FALSE(slot.with_port([](std::optional<SerialPort>&) { return true; }).has_value());
 
-  testing::PtyPair pty;
+  crema::testing::PtyPair pty;
   auto port = SerialPort::open(pty.path(), {});
   ASSERT_TRUE(port);
   slot.replace(std::move(port.value()));
@@ -32,7 +32,7 @@ bool fd_open(int fd) {
 }
 
 TEST(PortSlot, ReplacingClosesThePortThatWasThere) {
-  testing::PtyPair first_line, second_line;
+  crema::testing::PtyPair first_line, second_line;
   PortSlot slot;
   auto first = SerialPort::open(first_line.path(), {});
   auto second = SerialPort::open(second_line.path(), {});

@@ -8,9 +8,9 @@
 namespace crema::serial {
 namespace {
 
+using crema::testing::PtyPair;
 using testing::ModbusPtyPeer;
 using testing::PeerOptions;
-using testing::PtyPair;
 
 const std::string kNotFound = "로스터를 찾을 수 없습니다. USB 연결을 확인해주세요.";
 

@@ -43,16 +43,9 @@ RoasterSim::~RoasterSim() {
 }
 
 std::vector<std::string> RoasterSim::command(const std::string& line) {
-  process_.write_line(line);
-  std::vector<std::string> printed;
-  for (;;) {
-    auto answer = process_.read_line(kAnswerWait);
-    if (!answer) throw std::runtime_error("roaster-sim did not answer OK to: " + line);
-    if (*answer == "OK") return printed;
-    if (answer->rfind("ERR ", 0) == 0)
-      throw std::runtime_error("roaster-sim refused " + line + ": " + *answer);
-    printed.push_back(*answer);
-  }
+  auto printed = crema::testing::command_lines(process_, line, kAnswerWait);
+  if (!printed) throw std::runtime_error("roaster-sim did not answer OK to: " + line);
+  return *printed;
 }
 
 const std::string& RoasterSim::replug() {

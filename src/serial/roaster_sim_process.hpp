@@ -30,7 +30,7 @@ class RoasterSim {
   const std::string& replug();
 
  private:
-  ChildProcess process_;
+  crema::testing::ChildProcess process_;
   std::string path_;
 };
 

@@ -11,8 +11,8 @@
 namespace crema::serial {
 namespace {
 
+using crema::testing::PtyPair;
 using std::chrono::milliseconds;
-using testing::PtyPair;
 
 SerialPort open_ok(const std::string& path, const LineSettings& settings = {}) {
   auto port = SerialPort::open(path, settings);

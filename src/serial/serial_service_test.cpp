@@ -15,9 +15,9 @@
 namespace crema::serial {
 namespace {
 
+using crema::testing::PtyPair;
 using testing::LibmodbusRtuServer;
 using testing::ModbusPtyPeer;
-using testing::PtyPair;
 using testing::read_registers_request;
 using testing::register_at;
 

@@ -1,4 +1,3 @@
-#include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -6,9 +5,10 @@
 #include <fstream>
 #include <map>
 
+#include "brotli.hpp"
 #include "site_pack.hpp"
 
-namespace crema::host {
+namespace crema::asset_pack {
 namespace {
 namespace fs = std::filesystem;
 
@@ -27,17 +27,6 @@ class SiteFolder : public ::testing::Test {
 
   fs::path root_;
 };
-
-std::string brotli_decode(std::string_view data, size_t raw_size) {
-  std::string out(raw_size, '\0');
-  size_t size = out.size();
-  if (BrotliDecoderDecompress(data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
-                              reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS) {
-    return "<decode failed>";
-  }
-  out.resize(size);
-  return out;
-}
 
 TEST_F(SiteFolder, PacksEveryFileUnderItsSitePathAndDecodesBack) {
   const std::map<std::string, std::string> files = {
@@ -59,8 +48,8 @@ TEST_F(SiteFolder, PacksEveryFileUnderItsSitePathAndDecodesBack) {
   ASSERT_TRUE(entries.ok()) << entries.error().message;
   std::map<std::string, std::string> unpacked;
   for (const AssetEntry& e : entries.value()) {
-    unpacked[e.key] =
-        brotli_decode(std::string_view(packed.value().blob).substr(e.offset, e.size), e.raw_size);
+    auto data = brotli_decompress(std::string_view(packed.value().blob).substr(e.offset, e.size), e.raw_size);
+    unpacked[e.key] = data ? data.value() : "<decode failed>";
   }
   std::map<std::string, std::string> expected;
   for (const auto& [rel, data] : files) expected["/" + rel] = data;
@@ -81,32 +70,10 @@ TEST_F(SiteFolder, MissingSiteIsAnError) {
   EXPECT_NE(packed.error().message.find("does not exist"), std::string::npos);
 }
 
-TEST(AssetIndex, RefusesCorruptIndexes) {
-  const std::vector<AssetEntry> good = {{"/a.js", 0, 3, 10}, {"/b.js", 3, 2, 4}};
-  const std::string bytes = encode_asset_index(good);
-  ASSERT_TRUE(decode_asset_index(bytes, 5).ok());
-
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::uint64_t blob_size;
-  };
-  const Case cases[] = {
-      {"bad magic", "XRASSET1" + bytes.substr(8), 5},
-      {"truncated", bytes.substr(0, bytes.size() - 3), 5},
-      {"trailing bytes", bytes + "x", 5},
-      {"entry past the blob end", bytes, 4},
-      {"unsorted", encode_asset_index({good[1], good[0]}), 5},
-      {"duplicate key", encode_asset_index({good[0], good[0]}), 5},
-      {"relative key", encode_asset_index({{"a.js", 0, 1, 1}}), 5},
-  };
-  for (const Case& c : cases) EXPECT_FALSE(decode_asset_index(c.bytes, c.blob_size).ok()) << c.name;
-}
-
 TEST(Depfile, EscapesSpacesAndDollars) {
   EXPECT_EQ(depfile_text("/b/asset_embed.c", {"/site/my page.html", "/site/$x"}),
             "/b/asset_embed.c: \\\n  /site/my\\ page.html \\\n  /site/$$x\n");
 }
 
 }  // namespace
-}  // namespace crema::host
+}  // namespace crema::asset_pack

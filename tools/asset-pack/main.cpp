@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   const fs::path out = fs::absolute(options["--out"]);
   const int quality = std::atoi(options["--quality"].c_str());
 
-  auto packed = crema::host::pack_site(site, quality);
+  auto packed = crema::asset_pack::pack_site(site, quality);
   if (!packed) return fail(packed.error().message + " (build the web site first, or set CREMA_SITE_DIR)");
 
   std::error_code ec;
@@ -45,12 +45,12 @@ int main(int argc, char** argv) {
   const fs::path blob = out / "asset_blob.bin", index = out / "asset_index.bin",
                  embed = out / "asset_embed.c";
   if (!write_file(blob, packed.value().blob) ||
-      !write_file(index, crema::host::encode_asset_index(packed.value().entries)) ||
-      !write_file(embed, crema::host::embed_source(blob, index))) {
+      !write_file(index, crema::encode_asset_index(packed.value().entries)) ||
+      !write_file(embed, crema::asset_pack::embed_source(blob, index))) {
     return fail("cannot write into " + out.string());
   }
   if (options.count("--depfile") &&
-      !write_file(options["--depfile"], crema::host::depfile_text(embed, packed.value().watched))) {
+      !write_file(options["--depfile"], crema::asset_pack::depfile_text(embed, packed.value().watched))) {
     return fail("cannot write " + options["--depfile"]);
   }
   std::printf("asset-pack: %zu files, %zu bytes compressed\n", packed.value().entries.size(),

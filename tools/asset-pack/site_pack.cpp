@@ -1,14 +1,14 @@
 #include "site_pack.hpp"
 
-#include <brotli/encode.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <set>
 
-namespace crema::host {
+#include "brotli.hpp"
+
+namespace crema::asset_pack {
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,18 +55,6 @@ std::string escape_asm_string(const std::string& text) {
 
 }  // namespace
 
-std::string brotli_compress(std::string_view data, int quality) {
-  std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 16, '\0');
-  size_t out_size = out.size();
-  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                             reinterpret_cast<const uint8_t*>(data.data()), &out_size,
-                             reinterpret_cast<uint8_t*>(out.data()))) {
-    return {};
-  }
-  out.resize(out_size);
-  return out;
-}
-
 Result<PackedSite> pack_site(const fs::path& site, int quality) {
   std::error_code ec;
   if (!fs::is_directory(site, ec)) return Error{"site folder " + site.string() + " does not exist"};
@@ -111,4 +99,4 @@ std::string depfile_text(const fs::path& target, const std::vector<fs::path>& wa
   return out + "\n";
 }
 
-}  // namespace crema::host
+}  // namespace crema::asset_pack

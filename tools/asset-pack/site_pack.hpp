@@ -10,15 +10,13 @@
 #include "asset_index.hpp"
 #include "result.hpp"
 
-namespace crema::host {
+namespace crema::asset_pack {
 
 struct PackedSite {
   std::string blob;
   std::vector<AssetEntry> entries;             // sorted by key
   std::vector<std::filesystem::path> watched;  // every file and folder read, for the build's dependency file
 };
-
-std::string brotli_compress(std::string_view data, int quality);
 
 // Every regular file below `site` becomes one entry keyed "/" + its path relative to `site`.
 Result<PackedSite> pack_site(const std::filesystem::path& site, int quality);
@@ -30,4 +28,4 @@ std::string embed_source(const std::filesystem::path& blob_file, const std::file
 std::string depfile_text(const std::filesystem::path& target,
                          const std::vector<std::filesystem::path>& watched);
 
-}  // namespace crema::host
+}  // namespace crema::asset_pack

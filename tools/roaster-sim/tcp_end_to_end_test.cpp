@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <modbus.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>

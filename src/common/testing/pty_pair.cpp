@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace crema::serial::testing {
+namespace crema::testing {
 
 PtyPair::PtyPair() {
   int master = -1;
@@ -27,4 +27,4 @@ termios PtyPair::line() const {
   return tio;
 }
 
-}  // namespace crema::serial::testing
+}  // namespace crema::testing

@@ -8,7 +8,7 @@
 
 #include "unique_fd.hpp"
 
-namespace crema::serial::testing {
+namespace crema::testing {
 
 class PtyPair {
  public:
@@ -30,4 +30,4 @@ class PtyPair {
   std::string path_;
 };
 
-}  // namespace crema::serial::testing
+}  // namespace crema::testing

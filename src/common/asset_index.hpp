@@ -1,5 +1,5 @@
-// The asset table's index: which site path sits where in the compressed blob. Written by asset-pack at build
-// time and read by the host at start-up, so both sides share this one codec.
+// The asset table's index: which site path sits where in the compressed blob. The build step that packs the
+// site writes it and the desktop host reads it at start-up, so both share this one codec.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "result.hpp"
 
-namespace crema::host {
+namespace crema {
 
 struct AssetEntry {
   std::string key;  // absolute path inside the site, e.g. /ko/login/index.html
@@ -24,4 +24,4 @@ std::string encode_asset_index(const std::vector<AssetEntry>& entries);
 // Refuses an index that is truncated, unsorted, or points outside a blob of `blob_size` bytes.
 Result<std::vector<AssetEntry>> decode_asset_index(std::string_view bytes, std::uint64_t blob_size);
 
-}  // namespace crema::host
+}  // namespace crema

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace crema::host {
+namespace crema {
 namespace {
 
 constexpr std::string_view kMagic = "CRASSET1";
@@ -89,4 +89,4 @@ Result<std::vector<AssetEntry>> decode_asset_index(std::string_view bytes, std::
   return entries;
 }
 
-}  // namespace crema::host
+}  // namespace crema

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace crema::serial::testing {
+namespace crema::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,9 +28,16 @@ Pipe make_pipe() {
   return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& text : texts) out.push_back(text.data());
+  out.push_back(nullptr);
+  return out;
+}
+
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
   ::signal(SIGPIPE, SIG_IGN);  // a child that died must fail the write, not end the test program
   Pipe in = make_pipe();
   Pipe out = make_pipe();
@@ -38,10 +45,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in.read.get(), STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> arg_pointers = pointers(args);
+  std::vector<char*> env_pointers = pointers(env);
+  const int rc =
+      posix_spawnp(&pid_, arg_pointers[0], &actions, nullptr, arg_pointers.data(), env_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
   stdin_ = std::move(in.write);
@@ -75,24 +86,40 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds wai
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd entry{stdout_.get(), POLLIN, 0};
     if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-    char chunk[256];
+    char chunk[512];
     ssize_t got = ::read(stdout_.get(), chunk, sizeof chunk);
     if (got <= 0) return std::nullopt;
     buffered_.append(chunk, static_cast<size_t>(got));
   }
 }
 
-bool ChildProcess::wait_exit(std::chrono::milliseconds wait) {
-  if (pid_ < 0) return true;
+void ChildProcess::signal(int number) {
+  if (pid_ > 0) ::kill(pid_, number);
+}
+
+std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds wait) {
   const auto deadline = Clock::now() + wait;
-  for (;;) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+  while (pid_ > 0) {
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
       pid_ = -1;
-      return true;
+      break;
     }
-    if (Clock::now() >= deadline) return false;
+    if (Clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+}
+
+std::optional<std::vector<std::string>> command_lines(ChildProcess& child, const std::string& line,
+                                                      std::chrono::milliseconds wait) {
+  child.write_line(line);
+  std::vector<std::string> lines;
+  for (;;) {
+    auto next = child.read_line(wait);
+    if (!next || next->starts_with("ERR")) return std::nullopt;
+    if (*next == "OK") return lines;
+    lines.push_back(*next);
   }
 }
 
-}  // namespace crema::serial::testing
+}  // namespace crema::testing

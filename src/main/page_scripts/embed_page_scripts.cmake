@@ -1,0 +1,17 @@
+# Build step: writes a C++ file holding each page script as a string of escaped bytes, so the host carries
+# its scripts inside the program. Run as `cmake -DOUT=file.cpp -DSCRIPTS="name=path|…" -P` this file.
+set(body "// Generated from src/main/page_scripts at build time; edit the .js files instead.\n")
+string(APPEND body "#include \"page_scripts.hpp\"\n\nnamespace crema::host::page_scripts {\n")
+string(REPLACE "|" ";" SCRIPTS "${SCRIPTS}")
+foreach(entry IN LISTS SCRIPTS)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 path)
+  file(READ "${path}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" bytes "${hex}")
+  string(APPEND body "extern const char ${name}[] = \"${bytes}\";\n")
+endforeach()
+string(APPEND body "}  // namespace crema::host::page_scripts\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
