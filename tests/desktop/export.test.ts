@@ -22,7 +22,18 @@ afterAll(async () => {
   await win?.close();
 });
 
-const click = (selector: string) => win.session.run(`document.querySelector(args[0]).click();`, [selector]);
+// The page draws after it is mounted: wait for the element before clicking it.
+async function click(selector: string): Promise<void> {
+  for (let i = 0; i < 100; i++) {
+    const found: boolean = await win.session.run(
+      'const el = document.querySelector(args[0]); if (el) el.click(); return Boolean(el);',
+      [selector],
+    );
+    if (found) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`${selector} never appeared`);
+}
 
 async function alerts(): Promise<string[]> {
   for (let i = 0; i < 100; i++) {
