@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { useState } from 'react';
+import { useLocation } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../frame/messages';
 import type { KeyValueStore } from '../../frame/storage';
@@ -127,6 +128,34 @@ describe('BatchTab', () => {
     renderOnScreen(<Harness roastOpen idle={false} lists={{ loaded: true, coffees: [], lots: [], history: [] }} />);
     const link = screen.getByText(ko('info.registerBeanCta'));
     expect([link.getAttribute('target'), link.getAttribute('rel')]).toEqual(['_blank', 'noopener']);
+  });
+
+  it('in the desktop window asks before leaving an open roast, and stays when told no', () => {
+    vi.stubGlobal('__DESKTOP_HOST__', { invoke: async () => null });
+    const confirm = vi.spyOn(window, 'confirm');
+    function Where() {
+      return <output data-testid="where">{useLocation().pathname}</output>;
+    }
+    try {
+      renderOnScreen(
+        <>
+          <Harness roastOpen idle={false} lists={{ loaded: true, coffees: [], lots: [], history: [] }} />
+          <Where />
+        </>,
+      );
+      const link = screen.getByText(ko('info.registerBeanCta'));
+      expect(link.getAttribute('target')).toBeNull();
+      confirm.mockReturnValueOnce(false);
+      fireEvent.click(link);
+      expect(screen.getByTestId('where').textContent).toBe('/ko/roasting/new-log');
+      confirm.mockReturnValueOnce(true);
+      fireEvent.click(link);
+      expect(screen.getByTestId('where').textContent).toBe('/ko/roasting');
+      expect(confirm).toHaveBeenCalledWith(ko('info.leaveRoastConfirm'));
+    } finally {
+      confirm.mockRestore();
+      vi.unstubAllGlobals();
+    }
   });
 
   it('says at the field why a weight is refused, and takes grouped thousands', () => {

@@ -1,9 +1,10 @@
 // The batch tab of the live screen: name, green coffee, lot, weights, cost and notes, plus the save button while
 // idle. The live screen owns the form (it also goes into the recovery snapshot); this tab changes it only through
 // `onChange` with updater functions, and keeps the automatic lot pick and charge fill running while mounted.
-import { useEffect, useRef, type Dispatch, type SetStateAction } from 'react';
+import { useEffect, useRef, type Dispatch, type MouseEvent, type SetStateAction } from 'react';
 import { useLocation } from 'react-router';
 import { trackFunnelEvent } from '../../frame/analytics';
+import { isDesktopHost } from '../../frame/desktop-host';
 import { LocaleLink, useT } from '../../frame/i18n';
 import { guardedLocalStorage, type KeyValueStore } from '../../frame/storage';
 import { useToast } from '../../frame/toasts';
@@ -132,8 +133,20 @@ function useAutomaticChoices(props: BatchTabProps, track: Track) {
 }
 
 // A link off the live screen; while a roast is open it opens beside it, so a click never leaves the roast behind.
+// The desktop window hands new windows to the system browser, which cannot show the app's pages: there it asks first.
 function LeavingLink({ to, roastOpen, children }: { to: string; roastOpen?: boolean; children: string }) {
+  const t = useT();
   if (!roastOpen) return <LocaleLink to={to}>{children}</LocaleLink>;
+  if (isDesktopHost()) {
+    const ask = (event: MouseEvent) => {
+      if (!window.confirm(t('roastingLog.info.leaveRoastConfirm'))) event.preventDefault();
+    };
+    return (
+      <LocaleLink to={to} onClick={ask}>
+        {children}
+      </LocaleLink>
+    );
+  }
   return (
     <LocaleLink to={to} target="_blank" rel="noopener">
       {children}
