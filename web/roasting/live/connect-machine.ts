@@ -6,6 +6,7 @@ import type { BridgeLinkDeps } from '../../roaster/links/bridge';
 import { connectBridge } from '../../roaster/links/bridge';
 import { AttachmentSlot, errorDetail, failed, type ConnectResult, type LinkTarget } from '../../roaster/links/machine-link';
 import { connectPhidget, type PhidgetLinkDeps } from '../../roaster/links/phidget';
+import { pageLocale } from '../../roaster/page-locale';
 import { connectSerial, connectSerialWithoutProfile, type SerialLinkDeps } from '../../roaster/links/serial';
 import { dataSourceForMachine } from '../../machines/data-source';
 import type { StoredMachine } from '../../machines/machine-record';
@@ -61,7 +62,7 @@ export function createMachineConnector(defaults: () => ConnectMachineDeps): Mach
           return await connectSerialWithoutProfile(plainSerialConfig, link, deps);
       }
     } catch (error) {
-      return failed('toast.connectError', 'error', errorDetail(error));
+      return failed('toast.connectError', 'error', errorDetail(error, pageLocale()));
     }
   }
 
