@@ -38,7 +38,7 @@ export function LotsTable({ lots, thresholdKg, selected, onToggle, onWithdraw, o
                   <input type="checkbox" aria-label={`${column('select')} ${lot.lot_number}`} checked={selected.has(lot.id)} onChange={() => onToggle(lot.id)} />
                 </td>
                 <td>{lot.lot_number}</td>
-                <td>{lot.bean_name}</td>
+                <td className="wrap">{lot.bean_name}</td>
                 <td>{lot.origin || '-'}</td>
                 <td>{lot.supplier || '-'}</td>
                 <td className="num">{fmtKg(lot.initial_quantity_kg)}</td>
