@@ -199,6 +199,41 @@ $call" >"$WORK/sync-b.out" 2>&1
   fi
 }
 
+# Two ledger synchronisations draw the same roast at once: the first holds its transaction open for a second while
+# the second arrives. One draw, one roasting row, and the second is told the roast is already synchronised.
+check_concurrent_ledger_sync_of_one_roast() {
+  local user=00000000-0000-0000-0000-00000000ac01 lot=00000000-0000-0000-0000-00000000ac02
+  local log=00000000-0000-0000-0000-00000000ac03 session answers state
+  sql crema_test -c "insert into auth.users (id, email) values ('$user', 'draw-race@test.local')" \
+    -c "insert into public.green_bean_lots (id, user_id, lot_number, bean_name, initial_quantity_kg, current_quantity_kg)
+        values ('$lot', '$user', 'DRAW', 'race', 10, 10)" \
+    -c "insert into public.roasting_logs (id, user_id, bean_name, input_amount) values ('$log', '$user', 'race', 3000)" \
+    >/dev/null
+  session="set role authenticated;
+select set_config('request.jwt.claims', '{\"sub\":\"$user\",\"role\":\"authenticated\"}', false) is null;"
+  local call="select public.draw_roast_from_lot('$log', '$lot');"
+  local psql=("$PG_BIN/psql" -X -q -tA -v ON_ERROR_STOP=0 -h "$CLUSTER" -p "$PORT" -U postgres -d crema_test)
+  "${psql[@]}" <<<"$session
+begin;
+$call
+select pg_sleep(1.5) is null;
+commit;" >"$WORK/draw-a.out" 2>&1 &
+  local pid_a=$!
+  sleep 0.5
+  "${psql[@]}" <<<"$session
+$call" >"$WORK/draw-b.out" 2>&1
+  wait "$pid_a"
+  answers=$(grep -hxE 'drawn|already_synced|insufficient|not_found' "$WORK/draw-a.out" "$WORK/draw-b.out" | tr '\n' ' ')
+  state=$(sql crema_test -tA -c "select (select current_quantity_kg from public.green_bean_lots where id = '$lot')
+    || ' ' || (select count(*) from public.green_bean_transactions where reference_id = '$log')")
+  sql crema_test -c "delete from auth.users where id = '$user'" >/dev/null
+  if [[ $answers == "drawn already_synced " && $state == "7.00 1" ]]; then
+    report concurrent_ledger_sync_of_one_roast_draws_it_once ""
+  else
+    report concurrent_ledger_sync_of_one_roast_draws_it_once "answers '$answers', lot and rows '$state'"
+  fi
+}
+
 run_case() {
   local file=$1 name out
   name=$(basename "$file" .sql)
@@ -232,6 +267,7 @@ main() {
   check_migrate_stops_on_error
   check_concurrent_stock_changes
   check_concurrent_sync_of_one_roast
+  check_concurrent_ledger_sync_of_one_roast
   sql crema_test -f "$HERE/helpers.sql" >/dev/null
   local file
   for file in "$HERE"/cases/*.sql; do

@@ -126,7 +126,7 @@ describe('record export of a 1,000-row selection', () => {
     await page.evaluate((count) => (window as unknown as Harness).cremaExportHarness.mount(count), 1000);
   });
 
-  const exportButton = () => page.locator('.export-menu > button[aria-haspopup=menu]');
+  const exportButton = () => page.locator('.export-menu button[aria-haspopup=menu]');
 
   it('selects today\'s rows with the daily shortcut, and clearing returns the export to all rows', async () => {
     await page.getByRole('button', { name: '일간' }).click();

@@ -70,8 +70,10 @@ describe('green-bean ledger', () => {
 
     // A second receipt for the same coffee lands on its lot as a re-receipt.
     await receive(page, { coffee: 'Kenya AA', quantity: '3' });
-    await expect.poll(() => alerts.at(-1)).toBe(`이미 등록된 로트(${lotNumber})가 있어 입고 처리 화면으로 연결했어요. 수량을 확인하고 저장해주세요.`);
     const box = dialog(page);
+    await expect.poll(() => box.locator('.dialog-notice').textContent()).toBe(
+      `이미 등록된 로트(${lotNumber})가 있어 입고 처리 화면으로 연결했어요. 수량을 확인하고 저장해주세요.`,
+    );
     expect(await box.locator('select[name=type]').inputValue()).toBe('in');
     expect(await box.locator('input[name=figure]').inputValue()).toBe('3');
     expect(await box.locator('input[name=reason]').inputValue()).toBe('재입고');
@@ -99,12 +101,24 @@ describe('green-bean ledger', () => {
     await page.getByRole('tab', { name: '입출고 내역' }).click();
     await page.locator('tr[data-type=adjustment]').waitFor();
     expect(await page.locator('tbody tr').count()).toBe(4);
+    // One date, newest first as written: the balance reads down without jumps.
+    const kinds = await page.locator('tbody tr').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-type')));
+    expect(kinds).toEqual(['adjustment', 'out', 'in', 'in']);
     const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'CSV' }).click()]);
     expect(download.suggestedFilename()).toMatch(/^crema-log-inventory-transactions-\d{4}-\d{2}-\d{2}\.csv$/);
     const csv = readFileSync((await download.path())!, 'utf8');
     expect(csv.startsWith('\uFEFF')).toBe(true);
     expect(csv.split('\n')).toHaveLength(5);
     expect(csv).toMatch(/,in,[^\n]*,재입고,/);
+
+    // The synchronisation draws a roast once, leaves a discarded one alone, and says what it did.
+    sql(db, `insert into public.roasting_logs (user_id, log_name, bean_name, input_amount, is_hidden)
+             values (:'id', 'Batch 7', 'Kenya AA', 2135, false), (:'id', 'Thrown away', 'Kenya AA', 1000, true)`, { id: user.id });
+    await page.getByRole('button', { name: '로스팅 로그 동기화' }).click();
+    await expect.poll(() => page.locator('[data-sync-report]').textContent()).toBe('동기화 완료: 1개 성공');
+    expect(sql(db, `select current_quantity_kg from public.green_bean_lots where user_id = :'id'`, { id: user.id })).toBe('7.86');
+    await page.getByRole('button', { name: '로스팅 로그 동기화' }).click();
+    await expect.poll(() => page.locator('[data-sync-report]').textContent()).toBe('동기화할 로스팅 로그가 없습니다.');
   });
 
   it.each([
@@ -112,11 +126,14 @@ describe('green-bean ledger', () => {
     ['-1', '입고량은(는) 0보다 커야 합니다.'],
     ['abc', '입고량은(는) 유효한 숫자여야 합니다.'],
     ['1000001', '입고량이(가) 너무 큽니다. (최대 1,000,000)'],
-  ])('refuses the quantity "%s" and writes nothing', async (quantity, message) => {
+    ['12kg', '입고량은(는) 유효한 숫자여야 합니다.'],
+  ])('refuses the quantity "%s" inside the dialog and writes nothing', async (quantity, message) => {
     await openLedger();
     await receive(web.page, { beanName: '에티오피아 예가체프 G1', quantity });
-    await expect.poll(() => alerts.at(-1)).toBe(message);
-    expect(await dialog(web.page).locator('.form-error').textContent()).toBe(message);
+    const box = dialog(web.page);
+    await expect.poll(() => box.getByRole('alert').textContent()).toBe(message);
+    expect(await box.locator('[data-error=quantity]').textContent()).toBe(message);
+    expect(alerts).toEqual([]);
     expect(sql(db, `select count(*) from public.green_bean_lots where user_id = :'id'`, { id: user.id })).toBe('0');
   });
 });

@@ -58,16 +58,17 @@ describe('notification settings', () => {
   const stored = () =>
     sql(db, `select low_stock_threshold_kg || '|' || notification_enabled from public.user_settings where user_id = :'id'`, { id: user.id });
 
-  it('saves a threshold of "abc" as 5 and refuses -1 and 1001', async () => {
+  it('refuses a threshold of "abc", nothing, -1 and 1001 at the field and saves 12.5', async () => {
     await openMyPage();
     const settings = section('알림 설정');
-    await settings.locator('input[name=threshold]').fill('abc');
     await settings.getByText('알림 받기').click();
     await settings.getByRole('button', { name: '알림 설정 저장' }).click();
     await expect.poll(() => settings.getByRole('status').textContent()).toBe('알림 설정이 저장되었습니다.');
     expect(stored()).toBe('5.00|false');
 
     for (const [input, message] of [
+      ['abc', '임계값은 숫자로 입력해주세요.'],
+      ['', '임계값은 숫자로 입력해주세요.'],
       ['-1', '임계값은 0 이상이어야 합니다.'],
       ['1001', '임계값은 1000kg 이하여야 합니다.'],
     ]) {

@@ -90,24 +90,27 @@ export function ExportMenu<R>({ selection, snapshot, rows, columns, fileName, ti
           {`${t('export.clearSelection')} (${snapshot.count})`}
         </button>
       )}
-      <button
-        type="button"
-        className="button"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        disabled={rows.length === 0}
-        onClick={() => running === null && setOpen(!open)}
-      >
-        {label}
-      </button>
+      <span className="export-menu__anchor">
+        <button
+          type="button"
+          className="button"
+          aria-haspopup="menu"
+          aria-expanded={open}
+          disabled={rows.length === 0}
+          onClick={() => running === null && setOpen(!open)}
+        >
+          {label}
+        </button>
+        {/* The list hangs from the button itself, wherever the row wraps it. */}
+        {open && (
+          <div role="menu" className="export-menu__list">
+            <button type="button" role="menuitem" onClick={() => run('csv')}>{t('export.csv')}</button>
+            <button type="button" role="menuitem" onClick={() => run('pdf')}>{t('export.pdf')}</button>
+          </div>
+        )}
+      </span>
       {progress && progress.total > 1 && (
         <progress className="export-menu__progress" max={progress.total} value={progress.done} aria-label={t('export.runningPdf')} />
-      )}
-      {open && (
-        <div role="menu" className="export-menu__list">
-          <button type="button" role="menuitem" onClick={() => run('csv')}>{t('export.csv')}</button>
-          <button type="button" role="menuitem" onClick={() => run('pdf')}>{t('export.pdf')}</button>
-        </div>
       )}
     </div>
   );

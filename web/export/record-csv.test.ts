@@ -35,7 +35,10 @@ describe('recordCSV', () => {
 
   it.each([
     ['a formula from an imported order', '=HYPERLINK("http://x")', `"'=HYPERLINK(""http://x"")"`],
-    ['a leading plus', '+1', `"'+1"`],
+    ['a leading plus', '+1+1', `"'+1+1"`],
+    ['a negative figure, still a number', '-3', '"-3"'],
+    ['a signed figure with separators', '-1,234.5', '"-1,234.5"'],
+    ['a sum hidden behind a minus', '-3+cmd', `"'-3+cmd"`],
     ['a leading at sign', '@SUM(1)', `"'@SUM(1)"`],
     ['a line break', 'a\nb', '"a\nb"'],
     ['a missing value', undefined, '""'],

@@ -32,23 +32,19 @@ export function CookieConsentBanner() {
     setVisible(false);
   };
   return (
-    <>
-      {/* Room at the end of the page, so the banner never hides the last controls. */}
-      <div className="cookie-banner-spacer" aria-hidden="true" />
-      <section className="cookie-banner" role="dialog" aria-live="polite" aria-label={t('cookieConsent.title')}>
-        <div>
-          <strong>{t('cookieConsent.title')}</strong>
-          <p>{t('cookieConsent.description')}</p>
-        </div>
-        <div className="button-row">
-          <button type="button" className="button button--secondary" onClick={() => answer('declined')}>
-            {t('cookieConsent.declineButton')}
-          </button>
-          <button type="button" className="button" onClick={() => answer('accepted')}>
-            {t('cookieConsent.acceptAllButton')}
-          </button>
-        </div>
-      </section>
-    </>
+    <section className="cookie-banner" role="region" aria-live="polite" aria-label={t('cookieConsent.title')}>
+      <div>
+        <strong>{t('cookieConsent.title')}</strong>
+        <p>{t('cookieConsent.description')}</p>
+      </div>
+      <div className="button-row">
+        <button type="button" className="button button--secondary" onClick={() => answer('declined')}>
+          {t('cookieConsent.declineButton')}
+        </button>
+        <button type="button" className="button" onClick={() => answer('accepted')}>
+          {t('cookieConsent.acceptAllButton')}
+        </button>
+      </div>
+    </section>
   );
 }

@@ -21,13 +21,14 @@ export function PageFrame({ locale }: { locale: Locale }) {
       <ToastProvider>
         <WeightUnitProvider>
           <StorageNotice />
+          {/* In the flow above the page, so it never lies over a form's buttons. */}
+          <CookieConsentBanner />
           {/* Keyed, so the check runs when a page load first reaches a guarded screen. */}
           <SessionGuard key={String(guarded)} active={guarded}>
             <MaintenanceGate>
               <Outlet />
             </MaintenanceGate>
           </SessionGuard>
-          <CookieConsentBanner />
           <PageViewTracker />
         </WeightUnitProvider>
       </ToastProvider>

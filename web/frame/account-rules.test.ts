@@ -57,16 +57,18 @@ describe('password change checks, in order', () => {
 
 describe('low-stock threshold', () => {
   it.each([
-    ['abc', 5, null],
-    ['', 5, null],
-    ['  ', 5, null],
+    ['abc', null, 'mypage.notifications.errors.thresholdInvalid'],
+    ['', null, 'mypage.notifications.errors.thresholdInvalid'],
+    ['  ', null, 'mypage.notifications.errors.thresholdInvalid'],
+    ['5kg', null, 'mypage.notifications.errors.thresholdInvalid'],
     ['12.5', 12.5, null],
+    [' 1,000 ', 1000, null],
     ['0', 0, null],
     ['1000', 1000, null],
     ['-1', -1, 'mypage.notifications.errors.thresholdMin'],
     ['1001', 1001, 'mypage.notifications.errors.thresholdMax'],
-    ['1e2', 100, null],
-  ])('%j → %d (%s)', (text, value, problem) => {
+    ['1e2', null, 'mypage.notifications.errors.thresholdInvalid'],
+  ])('%j → %s (%s)', (text, value, problem) => {
     expect(parseThreshold(text)).toBe(value);
     expect(thresholdProblem(parseThreshold(text))).toBe(problem);
   });

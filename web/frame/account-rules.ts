@@ -1,5 +1,6 @@
 // Input rules of the account screens, as plain checks that answer the catalogue key of the first problem
 // (or null when the input passes).
+import { typedNumberOrNull } from './typed-number';
 
 export const MIN_PASSWORD_LENGTH = 8;
 export const MAX_NICKNAME_LENGTH = 20;
@@ -48,14 +49,14 @@ export function passwordChangeProblem(input: PasswordChangeInput): string | null
   return null;
 }
 
-// Empty or non-numeric input counts as the default threshold.
-export function parseThreshold(text: string): number {
-  const trimmed = text.trim();
-  const value = trimmed === '' ? NaN : Number(trimmed);
-  return Number.isFinite(value) ? value : DEFAULT_THRESHOLD_KG;
+// The threshold as typed ("12.5", "1,000"); null when empty or not a number, which the form refuses rather than
+// quietly storing the default.
+export function parseThreshold(text: string): number | null {
+  return typedNumberOrNull(text);
 }
 
-export function thresholdProblem(thresholdKg: number): string | null {
+export function thresholdProblem(thresholdKg: number | null): string | null {
+  if (thresholdKg === null) return 'mypage.notifications.errors.thresholdInvalid';
   if (thresholdKg < 0) return 'mypage.notifications.errors.thresholdMin';
   if (thresholdKg > 1000) return 'mypage.notifications.errors.thresholdMax';
   return null;

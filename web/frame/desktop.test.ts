@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AUTH_STORAGE_KEY } from './auth-session-store';
-import { authedFetch, fileBytes, saveFile, WEB_URL } from './desktop';
+import { authedFetch, contentTypeOf, fileBytes, saveFile, WEB_URL } from './desktop';
 
 const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
 const fromBase64 = (text: string) => Array.from(Buffer.from(text, 'base64'));
@@ -77,11 +77,24 @@ describe('saveFile in a browser', () => {
     expect(await saveFile(`data:text/plain;base64,${KENYA_BASE64}`, '케냐.txt')).toBe('');
     expect(clicked).toEqual([{ href: 'blob:crema/1', download: '케냐.txt' }]);
     expect(Array.from(new Uint8Array(await blobs[0].arrayBuffer()))).toEqual(utf8('케냐'));
+    expect(blobs[0].type).toBe('text/plain');
     vi.advanceTimersByTime(999);
     expect(revoked).toEqual([]);
     vi.advanceTimersByTime(1);
     expect(revoked).toEqual(['blob:crema/1']);
     click.mockRestore();
+  });
+});
+
+describe('contentTypeOf', () => {
+  it.each([
+    ['a typed blob', () => new Blob(['a'], { type: 'application/pdf' }), 'x.bin', 'application/pdf'],
+    ['an untyped blob', () => new Blob(['a']), 'lots.csv', 'text/csv;charset=utf-8'],
+    ['a data URL', () => 'data:image/png;base64,AA==', 'x', 'image/png'],
+    ['text', () => 'plain text', 'backup.JSON', 'application/json'],
+    ['text without an extension', () => 'plain text', 'no-extension', 'application/octet-stream'],
+  ])('%s named %s', (_what, data, name, type) => {
+    expect(contentTypeOf(data(), name)).toBe(type);
   });
 });
 

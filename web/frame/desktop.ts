@@ -50,6 +50,23 @@ export async function fileBytes(data: Blob | string): Promise<Uint8Array> {
   return isBase64 ? base64ToBytes(dataUrl[2]) : new TextEncoder().encode(percentDecoded(dataUrl[2]));
 }
 
+const TYPES_BY_EXTENSION: Readonly<Record<string, string>> = {
+  csv: 'text/csv;charset=utf-8',
+  pdf: 'application/pdf',
+  json: 'application/json',
+  txt: 'text/plain;charset=utf-8',
+  png: 'image/png',
+};
+
+// The content type a browser download carries: the blob's or data URL's own, else the file name's.
+export function contentTypeOf(data: Blob | string, fileName: string): string {
+  if (typeof data !== 'string' && data.type) return data.type;
+  const dataUrl = typeof data === 'string' ? /^data:([^,;]+)[^,]*,/.exec(data) : null;
+  if (dataUrl) return dataUrl[1];
+  const extension = /\.([a-z0-9]+)$/i.exec(fileName)?.[1].toLowerCase() ?? '';
+  return TYPES_BY_EXTENSION[extension] ?? 'application/octet-stream';
+}
+
 // Saves into the Downloads folder in the desktop host (answer "Downloads/<name>"), or triggers a browser
 // download (answer ""). Errors reach the caller, which shows its own failure text.
 export async function saveFile(data: Blob | string, fileName: string): Promise<string> {
@@ -59,7 +76,7 @@ export async function saveFile(data: Blob | string, fileName: string): Promise<s
     await host.invoke('host_write_file', { base: 'downloads', path: fileName, data: bytesToBase64(bytes) });
     return `Downloads/${fileName}`;
   }
-  const url = URL.createObjectURL(new Blob([bytes as BlobPart]));
+  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: contentTypeOf(data, fileName) }));
   const link = document.createElement('a');
   link.href = url;
   link.download = fileName;

@@ -3,7 +3,8 @@
 // procedure.
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { firstRow } from './lot-records';
-import { readLeadingNumber, round2 } from './quantities';
+import { typedNumberOrNull } from '../frame/typed-number';
+import { round2 } from './quantities';
 
 export type StockMode = 'add' | 'subtract' | 'set';
 export type StockItemType = 'coffee-green' | 'coffee-roasted' | 'blend';
@@ -37,7 +38,7 @@ export async function changeItemStock(
   amountText: string,
   note: string,
 ): Promise<StockChangeResult> {
-  const typed = amountText.trim() ? readLeadingNumber(amountText) : null;
+  const typed = typedNumberOrNull(amountText);
   if (typed === null || typed < 0) return { ok: false, message: '올바른 수량을 입력해주세요.' };
   const amount = round2(typed);
   const call = procedureCall(item, mode, amount);

@@ -1,9 +1,15 @@
-// Checks of the ledger's forms. The texts are fixed Korean on both editions, as the ledger has always shown them.
-import { readLeadingNumber, round2 } from './quantities';
+// Checks of the ledger's forms. Figures are read as people type them ("15,000", " 2.5 ") and anything else is
+// refused, never guessed; messages come from the catalogue of the edition showing the form.
+import { readTypedNumber } from '../frame/typed-number';
+import { round2 } from './quantities';
 
 export const MAX_LOT_QUANTITY_KG = 1_000_000;
 export const MAX_UNIT_PRICE = 100_000_000;
 export const MAX_MOISTURE = 99.99;
+
+export type Translate = (key: string, values?: Record<string, string | number>) => string;
+
+const V = 'factory.inventory.validation';
 
 interface NumberRule {
   label: string;
@@ -16,24 +22,24 @@ interface NumberRule {
 
 export type NumberCheck = { ok: true; value: number | null } | { ok: false; message: string };
 
-export function checkNumber(text: string, rule: NumberRule): NumberCheck {
-  const trimmed = text.trim();
-  if (!trimmed) return rule.required ? { ok: false, message: `${rule.label}을(를) 입력해주세요.` } : { ok: true, value: null };
-  const value = readLeadingNumber(trimmed);
-  if (value === null) return { ok: false, message: `${rule.label}은(는) 유효한 숫자여야 합니다.` };
-  if (rule.lower === 'positive' && value <= 0) return { ok: false, message: `${rule.label}은(는) 0보다 커야 합니다.` };
-  if (rule.lower === 'nonNegative' && value < 0) return { ok: false, message: `${rule.label}은(는) 0 이상이어야 합니다.` };
+export function checkNumber(text: string, rule: NumberRule, t: Translate): NumberCheck {
+  const read = readTypedNumber(text);
+  const label = rule.label;
+  if (read.kind === 'empty') return rule.required ? { ok: false, message: t(`${V}.required`, { label }) } : { ok: true, value: null };
+  if (read.kind === 'invalid') return { ok: false, message: t(`${V}.notNumber`, { label }) };
+  const value = read.value;
+  if (rule.lower === 'positive' && value <= 0) return { ok: false, message: t(`${V}.positive`, { label }) };
+  if (rule.lower === 'nonNegative' && value < 0) return { ok: false, message: t(`${V}.nonNegative`, { label }) };
   if (value > rule.max) {
-    return { ok: false, message: rule.overMaxMessage ?? `${rule.label}이(가) 너무 큽니다. (최대 ${rule.max.toLocaleString('ko-KR')})` };
+    return { ok: false, message: rule.overMaxMessage ?? t(`${V}.tooLarge`, { label, max: rule.max.toLocaleString('en-US') }) };
   }
   return { ok: true, value };
 }
 
-// `topic` and `object` are the field's name with its particles ("원산지는", "원두명을"): Korean picks them by sound.
-function checkLength(text: string, names: { topic: string; object?: string }, min: number, max: number): string | null {
-  if (!text) return names.object ? `${names.object} 입력해주세요.` : null;
-  if ([...text].length < min) return `${names.topic} ${min}자 이상이어야 합니다.`;
-  if ([...text].length > max) return `${names.topic} ${max}자 이하여야 합니다.`;
+function checkLength(text: string, field: 'beanName' | 'origin' | 'variety', min: number, max: number, t: Translate): string | null {
+  if (!text) return field === 'beanName' ? t(`${V}.beanNameRequired`) : null;
+  if ([...text].length < min) return t(`${V}.${field}Min`, { min });
+  if ([...text].length > max) return t(`${V}.${field}Max`, { max });
   return null;
 }
 
@@ -58,41 +64,50 @@ export function trimInboundForm(form: InboundForm): InboundForm {
   return Object.fromEntries(Object.entries(form).map(([key, value]) => [key, value.trim()])) as unknown as InboundForm;
 }
 
+export type InboundField = 'quantity' | 'unitPrice' | 'moisture' | 'purchaseDate' | 'arrivalDate';
+
 export interface InboundCheck {
   messages: string[];
-  // Messages shown beneath the three number fields.
-  fieldMessages: Partial<Record<'quantity' | 'unitPrice' | 'moisture', string>>;
+  // Messages shown beneath their own fields.
+  fieldMessages: Partial<Record<InboundField, string>>;
   quantityKg: number | null;
   unitPrice: number | null;
   moisture: number | null;
 }
 
 // Expects a trimmed form; reports every problem at once.
-export function checkInboundForm(form: InboundForm): InboundCheck {
+export function checkInboundForm(form: InboundForm, t: Translate): InboundCheck {
   const messages: string[] = [];
   const fieldMessages: InboundCheck['fieldMessages'] = {};
   for (const message of [
-    checkLength(form.beanName, { topic: '원두명은', object: '원두명을' }, 2, 100),
-    checkLength(form.origin, { topic: '원산지는' }, 2, 50),
-    checkLength(form.variety, { topic: '품종은' }, 2, 50),
+    checkLength(form.beanName, 'beanName', 2, 100, t),
+    checkLength(form.origin, 'origin', 2, 50, t),
+    checkLength(form.variety, 'variety', 2, 50, t),
   ]) {
     if (message) messages.push(message);
   }
+  const label = (key: string) => t(`factory.inventory.addModal.${key}`);
   const numbers = {
-    quantity: checkNumber(form.quantity, { label: '입고량', required: true, lower: 'positive', max: MAX_LOT_QUANTITY_KG }),
-    unitPrice: checkNumber(form.unitPrice, { label: '단가', required: false, lower: 'nonNegative', max: MAX_UNIT_PRICE }),
-    moisture: checkNumber(form.moisture, {
-      label: '수분함량',
-      required: false,
-      lower: 'nonNegative',
-      max: MAX_MOISTURE,
-      overMaxMessage: '수분함량은 99.99 이하여야 합니다.',
-    }),
+    quantity: checkNumber(form.quantity, { label: label('quantity'), required: true, lower: 'positive', max: MAX_LOT_QUANTITY_KG }, t),
+    unitPrice: checkNumber(form.unitPrice, { label: label('unitPrice'), required: false, lower: 'nonNegative', max: MAX_UNIT_PRICE }, t),
+    moisture: checkNumber(
+      form.moisture,
+      { label: label('moisture'), required: false, lower: 'nonNegative', max: MAX_MOISTURE, overMaxMessage: t(`${V}.moistureMax`) },
+      t,
+    ),
   };
   for (const [field, check] of Object.entries(numbers) as [keyof typeof numbers, NumberCheck][]) {
     if (!check.ok) {
       messages.push(check.message);
       fieldMessages[field] = check.message;
+    }
+  }
+  // A cleared date picker sends nothing; the lot needs both dates.
+  for (const field of ['purchaseDate', 'arrivalDate'] as const) {
+    if (!/^\d{4}-\d{2}-\d{2}$/.test(form[field])) {
+      const message = t(`${V}.required`, { label: label(field) });
+      messages.push(message);
+      fieldMessages[field] = message;
     }
   }
   const value = (check: NumberCheck) => (check.ok && check.value !== null ? round2(check.value) : null);
@@ -108,15 +123,30 @@ export function checkInboundForm(form: InboundForm): InboundCheck {
 export type LotMoveType = 'out' | 'in' | 'adjustment';
 
 // The figure of the transaction dialog: the quantity moved, or for a correction the stock after it.
-export function checkMoveFigure(text: string, type: LotMoveType, currentKg: number): NumberCheck {
-  const check = checkNumber(text, {
-    label: '수량',
-    required: true,
-    lower: type === 'adjustment' ? 'nonNegative' : 'positive',
-    max: MAX_LOT_QUANTITY_KG,
-  });
+export function checkMoveFigure(text: string, type: LotMoveType, currentKg: number, t: Translate): NumberCheck {
+  const check = checkNumber(
+    text,
+    { label: t('factory.inventory.transactionModal.quantity'), required: true, lower: type === 'adjustment' ? 'nonNegative' : 'positive', max: MAX_LOT_QUANTITY_KG },
+    t,
+  );
   if (check.ok && type === 'out' && (check.value ?? 0) > currentKg) {
-    return { ok: false, message: `재고가 부족합니다. (현재 재고: ${currentKg}kg)` };
+    return { ok: false, message: t(`${V}.insufficient`, { stock: currentKg }) };
   }
   return check.ok ? { ok: true, value: round2(check.value ?? 0) } : check;
+}
+
+export interface LotEditFigures {
+  stockKg: number;
+  unitPrice: number | null;
+}
+
+export type LotEditCheck = { ok: true; figures: LotEditFigures } | { ok: false; field: 'stock' | 'unitPrice'; message: string };
+
+// The edit dialog's two figures: the stock after the edit, and a price rounded to a whole won.
+export function checkLotEditFigures(stockText: string, priceText: string, t: Translate): LotEditCheck {
+  const stock = readTypedNumber(stockText);
+  if (stock.kind !== 'number' || stock.value < 0) return { ok: false, field: 'stock', message: t('factory.inventory.editModal.quantityInvalid') };
+  const price = checkNumber(priceText, { label: t('factory.inventory.addModal.unitPrice'), required: false, lower: 'nonNegative', max: MAX_UNIT_PRICE }, t);
+  if (!price.ok) return { ok: false, field: 'unitPrice', message: price.message };
+  return { ok: true, figures: { stockKg: round2(stock.value), unitPrice: price.value === null ? null : Math.round(price.value) } };
 }

@@ -2,7 +2,15 @@
 // with a rollback), move a lot's stock through the stock procedure and record the balance it answered, and edit a
 // lot, turning a changed stock figure into an adjustment row.
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { checkInboundForm, trimInboundForm, type InboundCheck, type InboundForm, type LotMoveType } from './lot-forms';
+import {
+  checkInboundForm,
+  trimInboundForm,
+  type InboundCheck,
+  type InboundForm,
+  type LotEditFigures,
+  type LotMoveType,
+  type Translate,
+} from './lot-forms';
 import { generateLotNumber } from './lot-number';
 import { firstRow, isMissingProcedure, type GreenBeanLot, type LotStatus } from './lot-records';
 import { localDate, round2 } from './quantities';
@@ -94,10 +102,11 @@ export async function registerInbound(
   client: SupabaseClient,
   userId: string,
   typed: InboundForm,
+  t: Translate,
   now: Date = new Date(),
 ): Promise<InboundResult> {
   const form = trimInboundForm(typed);
-  const check = checkInboundForm(form);
+  const check = checkInboundForm(form, t);
   if (check.messages.length > 0 || check.quantityKg === null) return { kind: 'invalid', form, check };
   const row = buildLotRow(userId, form, check, form.lotNumber || generateLotNumber(now));
 
@@ -150,7 +159,8 @@ export function ledgerEntry(
   };
 }
 
-export type MoveResult = { ok: true; balanceKg: number } | { ok: false; key: string };
+// `moved`: the stock changed although the ledger row failed, so the same move must not be offered again.
+export type MoveResult = { ok: true; balanceKg: number } | { ok: false; key: string; moved: boolean };
 
 // `figureKg` is the checked figure of the dialog: the quantity moved, or the stock after a correction.
 export async function moveLotStock(
@@ -163,7 +173,7 @@ export async function moveLotStock(
   const current = Number(lot.current_quantity_kg);
   const delta = move.type === 'out' ? -amount : move.type === 'in' ? amount : round2(amount - current);
   const change = await changeLotStock(client, lot.id, delta);
-  if (!change.ok) return { ok: false, key: change.refused ? 'alerts.insufficientStock' : 'alerts.stockUpdateError' };
+  if (!change.ok) return { ok: false, key: change.refused ? 'alerts.insufficientStock' : 'alerts.stockUpdateError', moved: false };
   const balanceKg = Number(change.lot.current_quantity_kg);
   const { error } = await client.from('green_bean_transactions').insert(
     ledgerEntry(lot, {
@@ -175,7 +185,7 @@ export async function moveLotStock(
       notes: move.notes.trim(),
     }),
   );
-  return error ? { ok: false, key: 'alerts.transactionError' } : { ok: true, balanceKg };
+  return error ? { ok: false, key: 'alerts.transactionError', moved: true } : { ok: true, balanceKg };
 }
 
 export interface LotEdit {
@@ -194,19 +204,18 @@ export interface LotEdit {
 
 export type EditResult = { ok: true } | { ok: false; key: string; reload: boolean };
 
+// `figures` are the dialog's checked stock and price (checkLotEditFigures).
 export async function editLot(
   client: SupabaseClient,
   lot: GreenBeanLot,
   edit: LotEdit,
+  figures: LotEditFigures,
   adjustReason: string,
   now: Date = new Date(),
 ): Promise<EditResult> {
   const beanName = edit.beanName.trim();
   if (!beanName) return { ok: false, key: 'editModal.beanNameRequired', reload: false };
-  const stock = round2(Number.parseFloat(edit.stock));
-  if (!edit.stock.trim() || !Number.isFinite(stock) || stock < 0) return { ok: false, key: 'editModal.quantityInvalid', reload: false };
   const orNull = (text: string) => text.trim() || null;
-  const price = edit.unitPrice.trim() === '' ? null : Math.round(Number.parseFloat(edit.unitPrice));
   const { error } = await client
     .from('green_bean_lots')
     .update({
@@ -218,14 +227,14 @@ export async function editLot(
       notes: orNull(edit.notes),
       processing_method: edit.processingMethod || null,
       arrival_date: edit.arrivalDate || null,
-      unit_price: price !== null && Number.isFinite(price) ? price : null,
+      unit_price: figures.unitPrice,
       status: edit.status,
     })
     .eq('id', lot.id)
     .eq('user_id', lot.user_id);
   if (error) return { ok: false, key: 'editModal.saveError', reload: false };
 
-  const change = round2(stock - Number(lot.current_quantity_kg));
+  const change = round2(figures.stockKg - Number(lot.current_quantity_kg));
   if (change === 0) return { ok: true };
   const applied = await changeLotStock(client, lot.id, change);
   if (!applied.ok) return { ok: false, key: 'editModal.stockAdjustError', reload: true };

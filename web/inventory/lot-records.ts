@@ -84,10 +84,18 @@ export function loadLedger(client: SupabaseClient, userId: string, period: { sta
       .eq('user_id', userId)
       .gte('transaction_date', period.start)
       .lte('transaction_date', period.end)
+      // Within a date, newest first as written, so the balance column reads down without jumps.
       .order('transaction_date', { ascending: false })
+      .order('created_at', { ascending: false })
       .order('id', { ascending: false })
       .range(from, to),
   );
+}
+
+// The lot as it now stands, for a dialog whose move was refused or half done.
+export async function loadLot(client: SupabaseClient, lotId: string): Promise<GreenBeanLot | null> {
+  const { data, error } = await client.from('green_bean_lots').select('*').eq('id', lotId).maybeSingle();
+  return error ? null : ((data ?? null) as GreenBeanLot | null);
 }
 
 export interface CoffeeChoice {

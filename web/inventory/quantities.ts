@@ -1,16 +1,14 @@
-// Stock figures are kilograms with two decimals; typed figures are read from their leading decimal number, so
-// "12kg" is 12 and text that does not start with a number is no number at all.
+// Stock figures are kilograms with two decimals, rounded exactly as the database rounds them; money in won.
 
+// Two decimals the way PostgreSQL rounds numeric: on the decimal figure as written (2.135 is 2.14, although the
+// double nearest 2.135 lies just below it), halves away from zero. Page and database must agree to the hundredth,
+// or a coffee and its lot drift apart.
 export function round2(value: number): number {
-  // The epsilon keeps 1.005 from rounding down through its binary representation.
-  return Math.round((value + Math.sign(value) * Number.EPSILON) * 100) / 100;
-}
-
-export function readLeadingNumber(text: string): number | null {
-  const match = /^\s*([+-]?(?:\d+\.?\d*|\.\d+))/.exec(text);
-  if (!match) return null;
-  const value = Number.parseFloat(match[1]);
-  return Number.isFinite(value) ? value : null;
+  if (!Number.isFinite(value)) return value;
+  const [mantissa, exponent = '0'] = String(Math.abs(value)).split('e');
+  const hundredths = Math.round(Number(`${mantissa}e${Number(exponent) + 2}`));
+  const rounded = Number(`${hundredths}e-2`);
+  return value < 0 && rounded !== 0 ? -rounded : rounded;
 }
 
 export function gramsToKg(grams: number): number {

@@ -1,8 +1,10 @@
 // "로스팅 로그 동기화": roasts whose green weight was never drawn from a lot are drawn now, ten at a time, from the
-// oldest matching active lot. Skipped and failed roasts stay unsynced and are offered again next time.
+// oldest matching active lot. Skipped and failed roasts stay unsynced and are offered again next time. Hidden
+// (discarded) roasts move no stock. The draw itself is one cloud call that holds the roast while it draws, so two
+// windows synchronising at once draw a roast once; a cloud without it gets the step-by-step path.
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { changeLotStock } from './lot-ledger';
-import type { GreenBeanLot } from './lot-records';
+import { isMissingProcedure, type GreenBeanLot } from './lot-records';
 import { gramsToKg, round2 } from './quantities';
 
 export const SYNC_BATCH = 10;
@@ -23,7 +25,8 @@ export type SyncReason =
   | 'reasonOutboundCreateFailed'
   | 'reasonLotStockUpdateFailed'
   | 'reasonInsufficientStock'
-  | 'reasonSyncStatusFailed';
+  | 'reasonSyncStatusFailed'
+  | 'alreadySynced';
 
 export interface SyncOutcome {
   name: string;
@@ -56,6 +59,23 @@ async function syncOne(client: SupabaseClient, userId: string, log: UnsyncedLog)
   if (!lot) return { ok: false, skipped: true, reason: 'reasonNoMatchingLot' };
   if (log.input_amount === null || log.input_amount === undefined) return { ok: false, skipped: true, reason: 'reasonNoInputAmount' };
 
+  const drawn = await client.rpc('draw_roast_from_lot', { p_log_id: log.id, p_lot_id: lot.id });
+  if (isMissingProcedure(drawn.error)) return drawStepByStep(client, userId, log, lot);
+  if (drawn.error) return { ok: false, skipped: false, reason: 'reasonLotStockUpdateFailed' };
+  switch (drawn.data as string) {
+    case 'drawn':
+      return { ok: true };
+    case 'insufficient':
+      return { ok: false, skipped: false, reason: 'reasonInsufficientStock' };
+    case 'no_weight':
+      return { ok: false, skipped: true, reason: 'reasonNoInputAmount' };
+    default:
+      // Another window drew it (or it was hidden) since the list was read.
+      return { ok: false, skipped: true, reason: 'alreadySynced' };
+  }
+}
+
+async function drawStepByStep(client: SupabaseClient, userId: string, log: UnsyncedLog, lot: GreenBeanLot): Promise<Step> {
   const weight = gramsToKg(Number(log.input_amount));
   const expectedBalance = round2(Math.max(0, Number(lot.current_quantity_kg) - weight));
   const existing = await client
@@ -80,6 +100,8 @@ async function syncOne(client: SupabaseClient, userId: string, log: UnsyncedLog)
       reference_type: 'roasting',
       reason: `로스팅 배치: ${displayName(log)}`,
     });
+    // The roast's one roasting row was written by another window a moment ago: that window draws it.
+    if (error?.code === '23505') return { ok: false, skipped: true, reason: 'alreadySynced' };
     if (error) return { ok: false, skipped: false, reason: 'reasonOutboundCreateFailed' };
   }
   const change = await changeLotStock(client, lot.id, -weight);
@@ -94,6 +116,7 @@ export async function syncRoastingLogs(client: SupabaseClient, userId: string): 
     .select('id, log_name, bean_name, input_amount, created_at')
     .eq('user_id', userId)
     .is('inventory_synced', null)
+    .not('is_hidden', 'is', true)
     .order('created_at', { ascending: false })
     .limit(SYNC_BATCH);
   if (error) return { kind: 'loadError' };
@@ -113,7 +136,10 @@ export function syncSummary(result: Extract<SyncResult, { kind: 'done' }>, t: (k
   const section = (heading: string, outcomes: SyncOutcome[]) => {
     if (!outcomes.length) return;
     lines.push('', t(heading, { count: outcomes.length }));
-    for (const outcome of outcomes) lines.push(`- ${outcome.name}: ${t(`factory.inventory.sync.${outcome.reason}`)}`);
+    for (const outcome of outcomes) {
+      const reason = outcome.reason === 'alreadySynced' ? 'syncReport.alreadySynced' : `sync.${outcome.reason}`;
+      lines.push(`- ${outcome.name}: ${t(`factory.inventory.${reason}`)}`);
+    }
   };
   section('factory.inventory.sync.summarySkipped', result.skipped);
   section('factory.inventory.sync.summaryFailed', result.failed);

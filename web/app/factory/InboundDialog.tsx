@@ -7,7 +7,7 @@ import { Field } from '../../frame/FormParts';
 import { useT } from '../../frame/i18n';
 import { useInFlight } from '../../frame/use-in-flight';
 import { registerInbound } from '../../inventory/lot-ledger';
-import type { InboundCheck, InboundForm } from '../../inventory/lot-forms';
+import type { InboundCheck, InboundField, InboundForm } from '../../inventory/lot-forms';
 import type { CoffeeChoice, GreenBeanLot } from '../../inventory/lot-records';
 import { localDate } from '../../inventory/quantities';
 
@@ -37,7 +37,7 @@ interface Props {
   coffees: CoffeeChoice[];
   onClose: () => void;
   onSaved: () => void;
-  onRedirect: (lot: GreenBeanLot, quantityKg: number, reason: string) => void;
+  onRedirect: (lot: GreenBeanLot, quantityKg: number, reason: string, notice: string) => void;
 }
 
 export function InboundDialog({ userId, coffees, onClose, onSaved, onRedirect }: Props) {
@@ -45,6 +45,8 @@ export function InboundDialog({ userId, coffees, onClose, onSaved, onRedirect }:
   const text = (key: string) => t(`factory.inventory.addModal.${key}`);
   const [form, setForm] = useState<InboundForm>(() => emptyInboundForm());
   const [fieldMessages, setFieldMessages] = useState<InboundCheck['fieldMessages']>({});
+  // Every refusal at once, shown inside the dialog above its buttons.
+  const [problems, setProblems] = useState<string[]>([]);
   const [busy, runOnce] = useInFlight();
   const set = (key: keyof InboundForm) => (event: { target: { value: string } }) => setForm({ ...form, [key]: event.target.value });
 
@@ -62,22 +64,26 @@ export function InboundDialog({ userId, coffees, onClose, onSaved, onRedirect }:
 
   const submit = () =>
     runOnce(async () => {
-      const result = await registerInbound(createClient(), userId, form);
+      const result = await registerInbound(createClient(), userId, form, t);
       setForm(result.form);
       setFieldMessages(result.kind === 'invalid' ? result.check.fieldMessages : {});
-      if (result.kind === 'invalid') window.alert(result.check.messages.join('\n'));
-      else if (result.kind === 'saved') onSaved();
+      setProblems(result.kind === 'invalid' ? result.check.messages : result.kind === 'error' ? [t(`factory.inventory.${result.key}`)] : []);
+      if (result.kind === 'saved') onSaved();
       else if (result.kind === 'redirect') {
-        onRedirect(result.lot, result.quantityKg, t('factory.inventory.alerts.reorderReasonDefault'));
-        window.alert(t('factory.inventory.alerts.addLotRedirectedToExistingLot', { lotNumber: result.lot.lot_number }));
-      } else window.alert(t(`factory.inventory.${result.key}`));
+        onRedirect(
+          result.lot,
+          result.quantityKg,
+          t('factory.inventory.alerts.reorderReasonDefault'),
+          t('factory.inventory.alerts.addLotRedirectedToExistingLot', { lotNumber: result.lot.lot_number }),
+        );
+      }
     });
 
   const input = (key: keyof InboundForm, props: Record<string, string> = {}) => (
-    <input name={key} value={form[key]} onChange={set(key)} {...props} />
+    <input name={key} value={form[key]} onChange={set(key)} aria-invalid={key in fieldMessages ? true : undefined} {...props} />
   );
-  const numberHint = (key: 'quantity' | 'unitPrice' | 'moisture') =>
-    fieldMessages[key] ? <span className="form-error">{fieldMessages[key]}</span> : undefined;
+  const fieldHint = (key: InboundField) =>
+    fieldMessages[key] ? <span className="form-error" data-error={key}>{fieldMessages[key]}</span> : undefined;
 
   return (
     <Dialog wide title={text('title')} onCancel={onClose}>
@@ -101,16 +107,21 @@ export function InboundDialog({ userId, coffees, onClose, onSaved, onRedirect }:
             <ProcessingSelect value={form.processingMethod} onChange={set('processingMethod')} />
           </Field>
           <Field label={text('supplier')}>{input('supplier')}</Field>
-          <Field label={text('purchaseDate')}>{input('purchaseDate', { type: 'date' })}</Field>
-          <Field label={text('arrivalDate')}>{input('arrivalDate', { type: 'date' })}</Field>
-          <Field label={`${text('quantity')} (kg)`} hint={numberHint('quantity')}>{input('quantity', { inputMode: 'decimal' })}</Field>
-          <Field label={`${text('unitPrice')} (₩/kg)`} hint={numberHint('unitPrice')}>{input('unitPrice', { inputMode: 'decimal' })}</Field>
-          <Field label={`${text('moisture')} (%)`} hint={numberHint('moisture')}>{input('moisture', { inputMode: 'decimal' })}</Field>
+          <Field label={text('purchaseDate')} hint={fieldHint('purchaseDate')}>{input('purchaseDate', { type: 'date' })}</Field>
+          <Field label={text('arrivalDate')} hint={fieldHint('arrivalDate')}>{input('arrivalDate', { type: 'date' })}</Field>
+          <Field label={`${text('quantity')} (kg)`} hint={fieldHint('quantity')}>{input('quantity', { inputMode: 'decimal' })}</Field>
+          <Field label={`${text('unitPrice')} (₩/kg)`} hint={fieldHint('unitPrice')}>{input('unitPrice', { inputMode: 'decimal' })}</Field>
+          <Field label={`${text('moisture')} (%)`} hint={fieldHint('moisture')}>{input('moisture', { inputMode: 'decimal' })}</Field>
           <Field label={text('storageLocation')}>{input('storageLocation')}</Field>
         </div>
         <Field label={text('notes')}>
           <textarea name="notes" value={form.notes} onChange={set('notes')} rows={2} />
         </Field>
+        {problems.length > 0 && (
+          <ul className="form-error form-problems" role="alert">
+            {problems.map((problem) => <li key={problem}>{problem}</li>)}
+          </ul>
+        )}
         <div className="button-row">
           <button type="button" className="button button--secondary" onClick={onClose}>{t('factory.inventory.actions.cancel')}</button>
           <button type="submit" className="button" disabled={busy}>

@@ -55,6 +55,8 @@ export function InventoryPage() {
   const [page, setPage] = useState({ lots: 1, transactions: 1 });
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [syncing, setSyncing] = useState(false);
+  // What the last synchronisation did, kept on the page until the next one.
+  const [syncReport, setSyncReport] = useState<{ text: string; error: boolean } | null>(null);
 
   const load = useCallback(
     async (range = period) => {
@@ -104,11 +106,12 @@ export function InventoryPage() {
     if (syncing) return;
     setSyncing(true);
     try {
+      setSyncReport(null);
       const result = await syncRoastingLogs(createClient(), user.id);
-      if (result.kind === 'loadError') window.alert(t('factory.inventory.alerts.syncLoadError'));
-      else if (result.kind === 'nothing') window.alert(t('factory.inventory.alerts.syncNothing'));
+      if (result.kind === 'loadError') setSyncReport({ text: t('factory.inventory.alerts.syncLoadError'), error: true });
+      else if (result.kind === 'nothing') setSyncReport({ text: t('factory.inventory.alerts.syncNothing'), error: false });
       else {
-        window.alert(syncSummary(result, t));
+        setSyncReport({ text: syncSummary(result, t), error: result.failed.length > 0 });
         await load();
       }
     } finally {
@@ -137,6 +140,11 @@ export function InventoryPage() {
         </div>
       </header>
       {loadFailed && <p className="banner banner--error" role="alert">{t('factory.inventory.loadError')}</p>}
+      {syncReport && (
+        <p className={syncReport.error ? 'banner banner--error sync-report' : 'banner sync-report'} role="status" data-sync-report>
+          {syncReport.text}
+        </p>
+      )}
       <InventoryTiles tiles={tiles} />
       <div className="tabs" role="tablist">
         {(['lots', 'transactions'] as const).map((name) => (
@@ -146,7 +154,14 @@ export function InventoryPage() {
         ))}
       </div>
       {tab === 'lots' && (
-        <ExportMenu selection={selection} snapshot={snapshot} rows={lots} columns={lotExportColumns(t)} fileName="생두로트" title="생두 로트 목록" />
+        <ExportMenu
+          selection={selection}
+          snapshot={snapshot}
+          rows={lots}
+          columns={lotExportColumns(t)}
+          fileName={t('factory.inventory.export.fileName')}
+          title={t('factory.inventory.export.title')}
+        />
       )}
       {tab === 'transactions' && (
         <form className="inline-form period" onSubmit={(event) => { event.preventDefault(); void load(period); }}>
@@ -175,7 +190,7 @@ export function InventoryPage() {
           coffees={coffees}
           onClose={() => setDialog(null)}
           onSaved={closeAndReload}
-          onRedirect={(lot, quantityKg, reason) => setDialog({ kind: 'move', lot, preset: { type: 'in', quantity: String(quantityKg), reason } })}
+          onRedirect={(lot, quantityKg, reason, notice) => setDialog({ kind: 'move', lot, preset: { type: 'in', quantity: String(quantityKg), reason, notice } })}
         />
       )}
       {dialog?.kind === 'move' && <LotMoveDialog lot={dialog.lot} preset={dialog.preset} onClose={() => setDialog(null)} onDone={closeAndReload} />}

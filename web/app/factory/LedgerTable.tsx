@@ -32,11 +32,11 @@ export function LedgerTable({ rows, footer }: { rows: LedgerRow[]; footer: { cou
                 <td>{row.transaction_date}</td>
                 <td><span className={`badge badge--${kind}`}>{t(`factory.inventory.types.${kind}`)}</span></td>
                 <td>{row.lot_number}</td>
-                <td>{row.bean_name}</td>
+                <td className="wrap">{row.bean_name}</td>
                 <td className="num">{`${row.transaction_type === 'in' ? '+' : '-'}${fmtKg(row.quantity_kg)}`}</td>
                 <td className="num">{fmtKg(row.balance_kg)}</td>
-                <td>{roasting ? `🔥 ${row.reason || t('factory.inventory.roastingOut')}` : (row.reason ?? '')}</td>
-                <td>{row.notes ?? ''}</td>
+                <td className="wrap">{roasting ? `🔥 ${row.reason || t('factory.inventory.roastingOut')}` : (row.reason ?? '')}</td>
+                <td className="wrap">{row.notes ?? ''}</td>
               </tr>
             );
           })}

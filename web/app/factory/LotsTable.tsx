@@ -25,7 +25,7 @@ export function LotsTable({ lots, thresholdKg, selected, onToggle, onWithdraw, o
           <tr>
             <th><span className="visually-hidden">{column('select')}</span></th>
             {['lotNumber', 'beanName', 'origin', 'supplier', 'initialQuantity', 'currentStock', 'unitPrice', 'arrivalDate', 'status', 'actions'].map((key) => (
-              <th key={key}>{column(key)}</th>
+              <th key={key} className={key === 'actions' ? 'actions-cell' : undefined}>{column(key)}</th>
             ))}
           </tr>
         </thead>
@@ -38,7 +38,7 @@ export function LotsTable({ lots, thresholdKg, selected, onToggle, onWithdraw, o
                   <input type="checkbox" aria-label={`${column('select')} ${lot.lot_number}`} checked={selected.has(lot.id)} onChange={() => onToggle(lot.id)} />
                 </td>
                 <td>{lot.lot_number}</td>
-                <td>{lot.bean_name}</td>
+                <td className="wrap">{lot.bean_name}</td>
                 <td>{lot.origin || '-'}</td>
                 <td>{lot.supplier || '-'}</td>
                 <td className="num">{fmtKg(lot.initial_quantity_kg)}</td>
@@ -46,13 +46,15 @@ export function LotsTable({ lots, thresholdKg, selected, onToggle, onWithdraw, o
                 <td className="num">{lot.unit_price === null ? '-' : formatWon(Number(lot.unit_price))}</td>
                 <td>{lot.arrival_date || '-'}</td>
                 <td><span className={`badge badge--${lot.status}`}>{t(`factory.inventory.status.${lot.status}`)}</span></td>
-                <td className="row-actions">
-                  <button type="button" className="button button--small" disabled={lot.status !== 'active'} onClick={() => onWithdraw(lot)}>
-                    {t('factory.inventory.actions.withdraw')}
-                  </button>
-                  <button type="button" className="button button--small button--secondary" onClick={() => onEdit(lot)}>
-                    {t('factory.inventory.actions.edit')}
-                  </button>
+                <td className="actions-cell">
+                  <div className="row-actions">
+                    <button type="button" className="button button--small" disabled={lot.status !== 'active'} onClick={() => onWithdraw(lot)}>
+                      {t('factory.inventory.actions.withdraw')}
+                    </button>
+                    <button type="button" className="button button--small button--secondary" onClick={() => onEdit(lot)}>
+                      {t('factory.inventory.actions.edit')}
+                    </button>
+                  </div>
                 </td>
               </tr>
             );

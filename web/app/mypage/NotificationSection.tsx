@@ -15,6 +15,8 @@ export function NotificationSection({ userId }: { userId: string }) {
   // Until the stored settings arrive the form stays locked, so a late answer cannot overwrite what was typed.
   const [loaded, setLoaded] = useState(false);
   const [status, setStatus] = useState<StatusMessage | null>(null);
+  // The threshold's own refusal, shown beneath the field.
+  const [thresholdError, setThresholdError] = useState('');
   const [busy, setBusy] = useState(false);
   const hideTimer = useRef<number | undefined>(undefined);
 
@@ -39,7 +41,9 @@ export function NotificationSection({ userId }: { userId: string }) {
     window.clearTimeout(hideTimer.current);
     const value = parseThreshold(threshold);
     const problem = thresholdProblem(value);
-    if (problem) return setStatus({ kind: 'error', text: t(problem) });
+    setThresholdError(problem ? t(problem) : '');
+    setStatus(null);
+    if (problem || value === null) return;
     setBusy(true);
     try {
       const saved = await updateUserSettings(createClient(), userId, { notification_enabled: enabled, low_stock_threshold_kg: value });
@@ -60,8 +64,17 @@ export function NotificationSection({ userId }: { userId: string }) {
       <form onSubmit={save}>
         <fieldset className="stack-form plain-fieldset" disabled={!loaded}>
           <Switch name="notificationEnabled" label={t('mypage.notifications.enabled')} checked={enabled} onChange={setEnabled} />
-          <Field label={t('mypage.notifications.threshold')} hint={t('mypage.notifications.thresholdHint')}>
-            <input name="threshold" inputMode="decimal" value={threshold} onChange={(e) => setThreshold(e.target.value)} />
+          <Field
+            label={t('mypage.notifications.threshold')}
+            hint={thresholdError ? <span className="form-error" role="alert">{thresholdError}</span> : t('mypage.notifications.thresholdHint')}
+          >
+            <input
+              name="threshold"
+              inputMode="decimal"
+              value={threshold}
+              aria-invalid={thresholdError ? true : undefined}
+              onChange={(e) => setThreshold(e.target.value)}
+            />
           </Field>
           <button type="submit" className="button" disabled={busy}>
             {busy ? t('common.saving') : t('mypage.notifications.save')}
