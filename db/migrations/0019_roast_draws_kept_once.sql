@@ -4,6 +4,35 @@
 -- cannot both record it. The page's synchronisation draws through draw_roast_from_lot, which holds the roast row
 -- while it draws, so the second caller sees the roast already synchronised instead of drawing again.
 
+-- Roasts an older edition drew twice: each extra draw goes back to its lot with a recorded return and keeps its
+-- row under its own reference type, so the ledger still tells what happened and the key below can hold.
+create function crema_private.settle_double_roast_draws() returns void
+language sql
+set search_path = pg_catalog
+as $$
+  with extra as (
+    update public.green_bean_transactions t set reference_type = 'roasting_duplicate'
+      from (select id, row_number() over (partition by reference_id order by created_at, id) as n
+              from public.green_bean_transactions
+             where reference_type = 'roasting' and reference_id is not null) r
+     where t.id = r.id and r.n > 1
+    returning t.*
+  ), returned as (
+    update public.green_bean_lots l set current_quantity_kg = l.current_quantity_kg + e.total
+      from (select lot_id, sum(quantity_kg) as total from extra group by lot_id) e
+     where l.id = e.lot_id
+    returning l.id, l.current_quantity_kg
+  )
+  insert into public.green_bean_transactions (user_id, lot_id, lot_number, bean_name, transaction_type,
+                                              transaction_date, quantity_kg, balance_kg, reason, reference_id,
+                                              reference_type)
+  select e.user_id, e.lot_id, e.lot_number, e.bean_name, 'adjustment', current_date, e.quantity_kg,
+         r.current_quantity_kg, '중복 차감 복구: ' || coalesce(e.reason, ''), e.reference_id, 'roasting_duplicate_return'
+    from extra e join returned r on r.id = e.lot_id;
+$$;
+revoke execute on function crema_private.settle_double_roast_draws() from public;
+select crema_private.settle_double_roast_draws();
+
 create unique index green_bean_transactions_roasting_reference_key
   on public.green_bean_transactions (reference_id) where reference_type = 'roasting';
 
