@@ -92,7 +92,12 @@ describe.each(['ko', 'en'] as const)('first-time walk in the %s edition', (local
     const saved = t('roastingLog.saveMessage.saved', { name: '' }).replace('""', '');
     await page.getByText(saved.trim(), { exact: false }).first().waitFor({ timeout: 15_000 });
     expect(sql(db, `select count(*) from public.roasting_logs where user_id = :'id'`, { id: userId })).toBe('1');
-    // FOLLOW THE LINK: the save message links to the saved roast; the step that follows it belongs here.
+    // The save message leads to the roast just saved.
+    const logName = sql(db, `select log_name from public.roasting_logs where user_id = :'id'`, { id: userId });
+    await page.locator('[data-box="saved-roast"]').getByRole('link', { name: t('roastingLog.saveMessage.viewRoast') }).click();
+    await page.waitForURL(new RegExp(`/${locale}/roasting\\?log=`));
+    await expect.poll(() => page.locator('tr[aria-current="true"] td').first().textContent())
+      .toBe(`${logName} · ${t('roasting.justSaved')}`);
 
     // Receive a lot priced as people write prices.
     await page.goto(`${baseUrl}/${locale}/factory/inventory`);
