@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench signin_vs_hash: a throwaway --fast cluster, crema-cloud-accounts-dev on a free loopback port, then
+# bench signin_vs_hash: a throwaway --fast cluster, crema-cloud as shipped on a free loopback port, then
 # crema-accounts-bench (password sign-ins against bare Argon2id verifications, interleaved). Prints
 #   bench signin_vs_hash: <ratio> x (goal <= 1.15)
 # and removes everything it started. CREMA_BUILD_DIR picks the build (default: build/ at the repository root).
@@ -29,9 +29,9 @@ done
 
 head -c 48 /dev/urandom | base64 | tr -d '\n=' >"$WORK/secret"
 mkdir -p "$WORK/storage/downloads"
-"$BIN/crema-cloud-accounts-dev" --db "host=127.0.0.1 port=$PORT user=authenticator dbname=crema" \
+"$BIN/crema-cloud" --db "host=127.0.0.1 port=$PORT user=authenticator dbname=crema" \
   --jwt-secret-file "$WORK/secret" --web-url http://127.0.0.1:5173 --storage-root "$WORK/storage" \
-  --limit-signins 100000 >"$WORK/server.log" 2>&1 &
+  --listen 127.0.0.1 --port 0 >"$WORK/server.log" 2>&1 &
 SERVER_PID=$!
 for _ in $(seq 1 300); do
   grep -q 'listening on' "$WORK/server.log" && break

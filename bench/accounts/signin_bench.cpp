@@ -2,7 +2,8 @@
 // connection) against one bare Argon2id verification with the server's parameters, measured interleaved in
 // one run. The figure is the median of the per-round ratios: the two halves of a round run back to back, so a
 // burst of load from elsewhere on this shared machine hits both alike. It shows the cost of everything around
-// the hash.
+// the hash. The server runs with its shipped limits: the client moves to another loopback source address
+// before one address reaches the per-address sign-in limit, between rounds, as separate users would.
 #include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>  // before Boost: std::exchange with C++20
 #include <vector>
@@ -32,11 +34,17 @@ struct Args {
   int rounds = 30;
 };
 
+// Sign-ins one source address makes before the client moves on; below the server's 60 per 5 minutes.
+constexpr int kSignInsPerAddress = 50;
+
 class Client {
  public:
-  Client(const Args& args) : args_(args), stream_(io_) {
+  Client(const Args& args, const std::string& from) : args_(args), stream_(io_) {
     tcp::resolver resolver(io_);
-    stream_.connect(resolver.resolve(args.host, args.port));
+    auto server = *resolver.resolve(args.host, args.port).begin();
+    stream_.socket().open(tcp::v4());
+    stream_.socket().bind(tcp::endpoint(boost::asio::ip::make_address(from), 0));
+    stream_.connect(server.endpoint());
     stream_.socket().set_option(tcp::no_delay(true));
   }
 
@@ -91,8 +99,11 @@ int main(int argc, char** argv) {
   }
   const std::string email = "bench-" + std::to_string(::getpid()) + "@bench.example";
   const std::string password = "bench password 1";
-  Client client(args);
-  auto signed_up = client.post("/auth/v1/signup", {{"email", email}, {"password", password}});
+  int address = 1;
+  auto next_address = [&address] { return "127.0.2." + std::to_string(address++); };
+  std::optional<Client> client;
+  client.emplace(args, next_address());
+  auto signed_up = client->post("/auth/v1/signup", {{"email", email}, {"password", password}});
   if (signed_up.result_int() != 200) {
     std::cerr << "sign-up failed: " << signed_up.result_int() << " " << signed_up.body() << "\n";
     return 1;
@@ -102,9 +113,10 @@ int main(int argc, char** argv) {
 
   std::vector<double> signin_ms, verify_ms, ratios;
   for (int i = -3; i < args.rounds; ++i) {  // three rounds of warm-up
+    if ((i + 3) % kSignInsPerAddress == kSignInsPerAddress - 1) client.emplace(args, next_address());
     auto t0 = Clock::now();
     auto response =
-        client.post("/auth/v1/token?grant_type=password", {{"email", email}, {"password", password}});
+        client->post("/auth/v1/token?grant_type=password", {{"email", email}, {"password", password}});
     auto t1 = Clock::now();
     if (response.result_int() != 200) {
       std::cerr << "sign-in failed: " << response.result_int() << " " << response.body() << "\n";

@@ -1,35 +1,16 @@
 #include "api_request.hpp"
 
-#include "bounded_json.hpp"
-
 #include <charconv>
+
+#include "bounded_json.hpp"
+#include "percent_decode.hpp"
 
 namespace crema::cloud {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// Query strings and paths as clients send them: a stray '%' is kept rather than refused.
 std::string percent_decode(std::string_view text, bool plus_is_space) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+' && plus_is_space) {
-      out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-               hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
+  return crema::percent_decode(text, {.plus_is_space = plus_is_space, .keep_malformed = true}).value();
 }
 
 ApiError not_acceptable_schema() {
@@ -117,8 +98,8 @@ ApiResult<nlohmann::json> parse_body(const Request& request, Action action) {
   auto parsed = parse_bounded_json(request.body());
   if (parsed.status == JsonStatus::too_deep)
     return ApiError{400, "PGRST102",
-                    "JSON is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep", std::nullopt,
-                    std::nullopt};
+                    "JSON is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep",
+                    std::nullopt, std::nullopt};
   nlohmann::json& body = parsed.value;
   bool shape_ok = body.is_object() || (body.is_array() && action == Action::insert);
   if (body.is_discarded() || !shape_ok)

@@ -11,7 +11,7 @@ constexpr const char* kExposeHeaders = "content-range, content-location, locatio
 
 }  // namespace
 
-void CorsPolicy::decorate(const Request& request, Response& response) const {
+void CorsPolicy::decorate(const Request& request, http::response_header<>& response) const {
   response.set(http::field::vary, "Origin");
   auto origin = request.find(http::field::origin);
   if (origin == request.end() || !allowed(sv(origin->value()))) return;

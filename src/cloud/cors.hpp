@@ -16,7 +16,7 @@ class CorsPolicy {
   bool allowed(std::string_view origin) const { return origins_.contains(std::string(origin)); }
 
   // Adds Vary: Origin always, and the allow/expose headers when the request's Origin is allowed.
-  void decorate(const Request& request, Response& response) const;
+  void decorate(const Request& request, http::response_header<>& response) const;
 
   // The answer to OPTIONS: 204 with the allowed methods and headers (none of them for a foreign origin).
   Response preflight(const Request& request) const;

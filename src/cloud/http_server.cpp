@@ -18,6 +18,17 @@ namespace beast = boost::beast;
 
 std::atomic<uint64_t> next_request_id{1};
 
+// Every X-Forwarded-For line of the request, in order, as one list.
+std::string forwarded_for(const Request& request) {
+  std::string hops;
+  auto [first, last] = request.equal_range("X-Forwarded-For");
+  for (auto it = first; it != last; ++it) {
+    if (!hops.empty()) hops += ',';
+    hops += sv(it->value());
+  }
+  return hops;
+}
+
 // After refusing a request whose body is still arriving, the rest is read and dropped before closing, so the
 // client receives the answer instead of a connection reset; bounded in bytes and time.
 constexpr size_t kDrainLimit = 64 * 1024 * 1024;
@@ -51,28 +62,29 @@ class Session : public std::enable_shared_from_this<Session> {
     request_ = parser_->release();
     beast::error_code peer_ec;
     auto peer = stream_.socket().remote_endpoint(peer_ec);
-    request_.set(boost::beast::string_view(kPeerHeader.data(), kPeerHeader.size()),
-                 peer_ec ? std::string() : peer.address().to_string());
+    request_.set(
+        boost::beast::string_view(kPeerHeader.data(), kPeerHeader.size()),
+        peer_ec ? std::string() : handlers_->proxies.client_address(peer.address(), forwarded_for(request_)));
     if (boost::beast::websocket::is_upgrade(request_)) {
       if (const UpgradeHandler* upgrade = find_upgrade()) return hand_over(*upgrade);
     }
     // The handler may block on the database: it holds this I/O thread, and the server runs as many I/O
     // threads as there are pooled connections. Handing it to another thread costs two wake-ups per request
     // for nothing.
-    std::optional<Response> response;
+    std::optional<Reply> reply;
     try {
-      response = handlers_->http(request_);
+      reply = handlers_->http(request_);
     } catch (const std::exception& e) {
-      response = failed(e);
+      reply = failed(e);
     }
-    do_write(std::move(*response));
+    do_write(std::move(*reply));
   }
 
   // A handler that throws answers 500 and costs one log line, never the process.
   Response failed(const std::exception& e) {
     log_line("[cloud] request #" + std::to_string(id_) + " failed: " + e.what());
-    Response response =
-        render_error(ApiError{500, "CREMA500", "Internal server error", std::nullopt, std::nullopt}, request_);
+    Response response = render_error(
+        ApiError{500, "CREMA500", "Internal server error", std::nullopt, std::nullopt}, request_);
     response.keep_alive(false);
     return response;
   }
@@ -119,20 +131,44 @@ class Session : public std::enable_shared_from_this<Session> {
     do_write(std::move(response));
   }
 
-  void do_write(Response response) {
-    response_ = std::make_shared<Response>(std::move(response));
-    http::async_write(stream_, *response_,
-                      [self = shared_from_this()](beast::error_code ec, size_t) { self->on_write(ec); });
+  void do_write(Reply reply) {
+    std::visit([this](auto& response) { start_write(std::move(response)); }, reply);
+  }
+
+  template <typename Body>
+  struct Outgoing {
+    explicit Outgoing(http::response<Body> response) : message(std::move(response)) {}
+    http::response<Body> message;
+    http::response_serializer<Body> serializer{message};
+  };
+
+  // The answer goes out a piece at a time, each piece with its own deadline: however large it is, a client
+  // that keeps reading receives all of it, and one that stops reading is dropped.
+  template <typename Body>
+  void start_write(http::response<Body> response) {
+    status_ = response.result_int();
+    keep_alive_ = response.keep_alive();
+    write_some(std::make_shared<Outgoing<Body>>(std::move(response)));
+  }
+
+  template <typename Body>
+  void write_some(std::shared_ptr<Outgoing<Body>> outgoing) {
+    stream_.expires_after(limits_.write_stall_timeout);
+    auto& serializer = outgoing->serializer;
+    http::async_write_some(
+        stream_, serializer,
+        [self = shared_from_this(), outgoing = std::move(outgoing)](beast::error_code ec, size_t) mutable {
+          if (ec || outgoing->serializer.is_done()) return self->on_write(ec);
+          self->write_some(std::move(outgoing));
+        });
   }
 
   void on_write(beast::error_code ec) {
-    log_request(id_, sv(request_.method_string()), sv(request_.target()), response_->result_int(),
+    log_request(id_, sv(request_.method_string()), sv(request_.target()), status_,
                 std::chrono::steady_clock::now() - started_);
     if (ec) return do_close();
-    bool keep_alive = response_->keep_alive();
-    response_.reset();
     if (draining_) return do_drain();
-    if (!keep_alive) return do_close();
+    if (!keep_alive_) return do_close();
     do_read();
   }
 
@@ -165,7 +201,8 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Request request_;
-  std::shared_ptr<Response> response_;
+  unsigned status_ = 0;  // of the answer being written
+  bool keep_alive_ = false;
   std::chrono::steady_clock::time_point started_;
   uint64_t id_ = 0;
   bool draining_ = false;
@@ -175,9 +212,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
-HttpServer::HttpServer(net::io_context& io, Handler handler, ServerLimits limits)
+HttpServer::HttpServer(net::io_context& io, Handler handler, ServerLimits limits, TrustedProxies proxies)
     : io_(io),
-      handlers_(std::make_shared<Handlers>(Handlers{std::move(handler), {}})),
+      handlers_(std::make_shared<Handlers>(Handlers{std::move(handler), {}, std::move(proxies)})),
       limits_(limits),
       acceptor_(net::make_strand(io)) {}
 

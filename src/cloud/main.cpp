@@ -14,6 +14,7 @@
 #include "authenticate.hpp"
 #include "catalog_loader.hpp"
 #include "client_address.hpp"
+#include "fake_order_channels.hpp"
 #include "http_server.hpp"
 #include "jwt.hpp"
 #include "options.hpp"
@@ -127,9 +128,10 @@ int serve(const Options& options) {
 
   const unsigned threads = options.pool_size;
   net::io_context io(static_cast<int>(threads));
-  ServerLimits limits{16 * 1024, options.max_body_bytes, std::chrono::seconds(options.read_timeout_s)};
+  ServerLimits limits{16 * 1024, options.max_body_bytes, std::chrono::seconds(options.read_timeout_s),
+                      std::chrono::seconds(options.read_timeout_s)};
   HttpServer server(
-      io, [&router](const Request& r) { return router.handle(r); }, limits);
+      io, [&router](const Request& r) { return router.handle(r); }, limits, options.trusted_proxies);
   server.add_upgrade("/realtime/v1/websocket", [&realtime](const Request& r, tcp::socket& socket) {
     return realtime.upgrade(r, socket);
   });
@@ -150,8 +152,11 @@ int serve(const Options& options) {
   accounts_config.jwt_secret = auth_secret;
   accounts_config.web_url = options.web_url.empty() ? own_url : options.web_url;
   accounts_config.limits = options.limits;
+  accounts_config.refresh_reuse_grace = std::chrono::seconds(options.refresh_grace_s);
   for (const auto& origin : options.cors_origins) accounts_config.trusted_origins.insert(origin_of(origin));
-  AccountsRoutes accounts(accounts_config, own_url, pool, options.storage_root);
+  std::unique_ptr<OrderChannelService> order_channels;
+  if (options.fake_order_channels) order_channels = std::make_unique<FakeOrderChannels>();
+  AccountsRoutes accounts(accounts_config, own_url, pool, options.storage_root, std::move(order_channels));
   router.add("/auth/v1", accounts.auth());
   router.add("/storage/v1", accounts.storage());
   router.add("/api", accounts.api());
@@ -162,6 +167,7 @@ int serve(const Options& options) {
   watch_signals(signals, io, catalog, pool);
   net::steady_timer log_timer(io);
   flush_log_every(log_timer);
+  if (options.test_mode) log_line("[cloud] test mode: settings for the test suites are allowed");
   log_line("[cloud] listening on http://" + host + ":" + port + " (pool " + std::to_string(pool.size()) +
            ", threads " + std::to_string(threads) + ")");
 

@@ -1,11 +1,28 @@
 #include "options.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
 namespace crema::cloud {
 namespace {
+
+// Flags only a test suite may set: each one changes what a user would see, so a server started without
+// --test-mode refuses them instead of quietly running with them.
+constexpr std::array<std::string_view, 2> kTestFlags{"--refresh-grace-s", "--fake-order-channels"};
+
+// A flag's value may list several entries separated by commas.
+void append_entries(std::vector<std::string>& entries, const std::string& text) {
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    entries.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) return;
+    start = comma + 1;
+  }
+}
 
 template <typename T>
 Result<T> number(const std::string& flag, const std::string& text) {
@@ -27,7 +44,8 @@ std::string usage() {
          "                   [--realtime-heartbeat-timeout-ms N] [--realtime-queue-frames N]\n"
          "                   [--realtime-queue-bytes N] [--realtime-connections-per-address N]\n"
          "                   [--limit-signins N] [--limit-signups N] [--limit-mails N] [--limit-api N]\n"
-         "                   [--limit-analytics N]\n"
+         "                   [--limit-analytics N] [--trusted-proxy ADDR[/BITS][,...]]...\n"
+         "                   test suites only: --test-mode [--refresh-grace-s N] [--fake-order-channels]\n"
          "       crema-cloud anon-key --jwt-secret-file FILE\n"
          "       crema-cloud service-key --jwt-secret-file FILE\n";
 }
@@ -36,11 +54,25 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
   Options options;
   size_t i = 0;
   if (!args.empty() && (args[0] == "anon-key" || args[0] == "service-key")) options.command = args[i++];
+  std::vector<std::string> proxies;
+  std::string test_flag;  // the first test-only flag seen
   for (; i < args.size(); ++i) {
     const std::string& flag = args[i];
+    if (std::find(kTestFlags.begin(), kTestFlags.end(), flag) != kTestFlags.end() && test_flag.empty())
+      test_flag = flag;
+    if (flag == "--test-mode") {
+      options.test_mode = true;
+      continue;
+    }
+    if (flag == "--fake-order-channels") {
+      options.fake_order_channels = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return Error{"unknown or incomplete flag: " + flag};
     const std::string& value = args[++i];
-    if (flag == "--listen")
+    if (flag == "--trusted-proxy")
+      append_entries(proxies, value);
+    else if (flag == "--listen")
       options.listen = value;
     else if (flag == "--db")
       options.db = value;
@@ -91,11 +123,18 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         assign(options.limits.api_calls_per_address);
       else if (flag == "--limit-analytics")
         assign(options.limits.analytics_writes_per_address);
+      else if (flag == "--refresh-grace-s")
+        assign(options.refresh_grace_s);
       else
         return Error{"unknown flag: " + flag};
       if (!set) return set.error();
     }
   }
+  if (!test_flag.empty() && !options.test_mode)
+    return Error{test_flag + " is a test setting: crema-cloud accepts it only together with --test-mode"};
+  auto trusted = TrustedProxies::parse(proxies);
+  if (!trusted) return trusted.error();
+  options.trusted_proxies = std::move(trusted.value());
   if (options.jwt_secret_file.empty()) return Error{"--jwt-secret-file is required"};
   if (options.command == "serve" && options.db.empty()) return Error{"--db is required"};
   if (options.port > 65535 || options.pool_size == 0) return Error{"--port or --pool-size out of range"};

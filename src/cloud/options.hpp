@@ -6,6 +6,7 @@
 
 #include "rate_limits.hpp"
 #include "result.hpp"
+#include "trusted_proxies.hpp"
 
 namespace crema::cloud {
 
@@ -27,7 +28,13 @@ struct Options {
   size_t realtime_queue_frames = 256;              // outbound frames a realtime client may have waiting
   size_t realtime_queue_bytes = 8 * 1024 * 1024;   // and the bytes they may add up to
   size_t realtime_connections_per_address = 1000;  // open realtime sockets from one client address
-  RateLimits limits;  // per client address; raised by tests that sign up many users from one address
+  RateLimits limits;                               // per client address
+  TrustedProxies trusted_proxies;                  // peers whose X-Forwarded-For names the client
+
+  // Settings only the test suites use; crema-cloud refuses them unless started with --test-mode.
+  bool test_mode = false;
+  unsigned refresh_grace_s = 10;     // a used refresh token yields another child this long
+  bool fake_order_channels = false;  // a stand-in outside order service answering fixed orders
 };
 
 Result<Options> parse_options(const std::vector<std::string>& args);

@@ -9,7 +9,7 @@ void Router::add(std::string prefix, RouteHandler handler) {
   routes_.push_back(Route{std::move(prefix), std::move(handler)});
 }
 
-Response Router::dispatch(const Request& request) const {
+Reply Router::dispatch(const Request& request) const {
   if (request.method() == http::verb::options) return cors_.preflight(request);
   std::string_view target = sv(request.target());
   auto mark = target.find('?');
@@ -26,16 +26,16 @@ Response Router::dispatch(const Request& request) const {
       request);
 }
 
-Response Router::handle(const Request& request) const {
-  Response response;
+Reply Router::handle(const Request& request) const {
+  Reply reply;
   try {
-    response = dispatch(request);
+    reply = dispatch(request);
   } catch (const std::exception& e) {
-    response =
+    reply =
         render_error(ApiError{500, "XX000", "Internal server error", std::nullopt, std::nullopt}, request);
   }
-  cors_.decorate(request, response);
-  return response;
+  std::visit([&](auto& response) { cors_.decorate(request, response); }, reply);
+  return reply;
 }
 
 }  // namespace crema::cloud

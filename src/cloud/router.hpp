@@ -13,7 +13,7 @@
 namespace crema::cloud {
 
 // `path` is what follows the route's prefix; `query` the raw query string.
-using RouteHandler = std::function<Response(const Request&, std::string_view path, std::string_view query)>;
+using RouteHandler = std::function<Reply(const Request&, std::string_view path, std::string_view query)>;
 
 class Router {
  public:
@@ -24,10 +24,10 @@ class Router {
   // Answers every GET/HEAD no route claims (the static site).
   void set_fallback(RouteHandler handler) { fallback_ = std::move(handler); }
 
-  Response handle(const Request& request) const;
+  Reply handle(const Request& request) const;
 
  private:
-  Response dispatch(const Request& request) const;
+  Reply dispatch(const Request& request) const;
 
   struct Route {
     std::string prefix;

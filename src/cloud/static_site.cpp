@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "percent_decode.hpp"
+
 namespace crema::cloud {
 namespace {
 
@@ -36,25 +38,9 @@ constexpr std::array<TypeByExtension, 19> kTypes{{
     {".webmanifest", "application/manifest+json"},
 }};
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<std::string> url_decode(std::string_view path) {
-  std::string out;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '%') {
-      out.push_back(path[i]);
-      continue;
-    }
-    if (i + 2 >= path.size() || hex(path[i + 1]) < 0 || hex(path[i + 2]) < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hex(path[i + 1]) * 16 + hex(path[i + 2])));
-    i += 2;
-  }
-  if (out.find('\0') != std::string::npos) return std::nullopt;
+  auto out = percent_decode(path);
+  if (!out || out->find('\0') != std::string::npos) return std::nullopt;
   return out;
 }
 

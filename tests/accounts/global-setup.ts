@@ -1,6 +1,6 @@
 // A throwaway --fast PostgreSQL cluster with the migrations applied, a fresh signing secret, a storage folder with
-// a few files (and links that lead out of it), and crema-cloud-accounts-dev on a free loopback port. Everything is
-// stopped and removed at the end.
+// a few files (and links that lead out of it), and crema-cloud with its shipped limits on a free loopback port,
+// 127.0.0.9 standing for a reverse proxy in front of it. Everything is stopped and removed at the end.
 import { randomBytes } from 'node:crypto';
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { TestProject } from 'vitest/node';
 
-import { anonKey, PG_BIN, REPO, run, startServer, type AccountsEnv } from './lib/env.ts';
+import { anonKey, PG_BIN, PROXY_ADDRESS, REPO, run, startServer, type AccountsEnv } from './lib/env.ts';
 
 declare module 'vitest' {
   export interface ProvidedContext {
@@ -58,6 +58,7 @@ export default async function setup(project: TestProject) {
     mkdirSync(join(storageRoot, 'downloads', 'mac'), { recursive: true });
     writeFileSync(join(storageRoot, 'downloads', 'latest.json'), '{"version":"3.8.0"}');
     writeFileSync(join(storageRoot, 'downloads', 'mac', 'Crema Log.dmg'), 'DMG');
+    writeFileSync(join(storageRoot, 'downloads', 'CremaLog-3.8.0.zip'), randomBytes(3 * 1024 * 1024 + 17));
     writeFileSync(join(storageRoot, 'private.txt'), 'OUTSIDE-THE-BUCKET');
     symlinkSync(join(storageRoot, 'private.txt'), join(storageRoot, 'downloads', 'link.txt'));
 
@@ -74,8 +75,9 @@ export default async function setup(project: TestProject) {
       log: join(work, 'server.log'),
       work,
     };
-    const server = await startServer(env, env.log, ['--refresh-grace-s', '2', '--limit-signups', '1000',
-      '--limit-signins', '1000']);
+    // A short refresh grace lets the reuse tests wait it out.
+    const server = await startServer(env, env.log, ['--test-mode', '--refresh-grace-s', '2',
+      '--trusted-proxy', PROXY_ADDRESS]);
     stopServer = server.stop;
     env.url = server.url;
     project.provide('accounts', env);

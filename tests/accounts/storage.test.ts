@@ -1,5 +1,7 @@
 // GET/HEAD /storage/v1/object/public/downloads/…: files of the bucket folder, and nothing outside it, whatever
 // the path spells. Paths go out exactly as written (no client-side normalisation).
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, expect, inject, it } from 'vitest';
 
 import { raw } from './lib/env.ts';
@@ -19,6 +21,18 @@ describe('public storage', () => {
     const head = await raw(env, { method: 'HEAD', path: `${base}/latest.json` });
     expect(head.status).toBe(200);
     expect(head.text).toBe('');
+  });
+
+  it('streams a file many reads long byte for byte, and answers HEAD with its length alone', async () => {
+    const file = readFileSync(join(env.storageRoot, 'downloads', 'CremaLog-3.8.0.zip'));
+    const answer = await raw(env, { path: `${base}/CremaLog-3.8.0.zip` });
+    expect(answer.status).toBe(200);
+    expect(answer.headers['content-type']).toBe('application/zip');
+    expect(answer.headers['content-length']).toBe(String(file.length));
+    expect(answer.bytes.equals(file)).toBe(true);
+    const head = await raw(env, { method: 'HEAD', path: `${base}/CremaLog-3.8.0.zip` });
+    expect(head.headers['content-length']).toBe(String(file.length));
+    expect(head.bytes.length).toBe(0);
   });
 
   it('refuses traversal, encoded separators, NUL and symbolic links', async () => {

@@ -168,7 +168,7 @@ describe('team invitations', () => {
 describe('order endpoints', () => {
   let fake: { url: string; stop: () => Promise<void> };
   beforeAll(async () => {
-    fake = await startServer(env, `${env.work}/fake-orders.log`, ['--fake-order-channels']);
+    fake = await startServer(env, `${env.work}/fake-orders.log`, ['--test-mode', '--fake-order-channels']);
   });
   afterAll(async () => fake?.stop());
 

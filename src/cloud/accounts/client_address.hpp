@@ -1,6 +1,7 @@
-// The address a request came from, for per-address rate limits. The listener writes the connection's peer
-// address into kPeerHeader, replacing whatever a client sent under that name; handlers never trust
-// X-Forwarded-For.
+// The address a request came from, for per-address rate limits. The listener writes it into kPeerHeader,
+// replacing whatever a client sent under that name: the connection's peer, or for a peer named by
+// --trusted-proxy the client its X-Forwarded-For names (trusted_proxies.hpp). Handlers never read
+// X-Forwarded-For themselves.
 #pragma once
 
 #include <string>

@@ -6,20 +6,20 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/beast/core/file.hpp>
 #include <cctype>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "bounded_json.hpp"
 #include "email_address.hpp"
+#include "percent_decode.hpp"
 #include "unique_fd.hpp"
 
 namespace crema::cloud {
 namespace {
 
 constexpr std::string_view kObjectPrefix = "/object/public/";
-// The whole file is held in memory while it is sent; installers stay well below this.
-constexpr off_t kMaxObjectBytes = 1024L * 1024 * 1024;
 
 using crema::UniqueFd;
 
@@ -51,45 +51,22 @@ constexpr std::array<TypeByExtension, 20> kTypes{{
     {".csv", "text/csv; charset=utf-8"},
 }};
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int high = hex_value(text[i + 1]);
-    int low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  return out;
-}
-
 Response storage_error(const Request& request, http::status status, std::string_view error,
                        std::string_view message) {
   Response response{status, request.version()};
   response.keep_alive(request.keep_alive());
   response.set(http::field::content_type, "application/json");
   if (request.method() != http::verb::head)
-    response.body() = dump_json(nlohmann::json{
-        {"statusCode", std::to_string(static_cast<unsigned>(status))}, {"error", error}, {"message", message}});
+    response.body() = dump_json(nlohmann::json{{"statusCode", std::to_string(static_cast<unsigned>(status))},
+                                               {"error", error},
+                                               {"message", message}});
   response.prepare_payload();
   return response;
 }
 
 // Opens <bucket>/<segments…> without following any symbolic link; the last segment must be a regular file.
-std::optional<UniqueFd> open_confined(const std::filesystem::path& bucket,
-                                      const std::vector<std::string>& segments) {
+std::optional<boost::beast::file> open_confined(const std::filesystem::path& bucket,
+                                                const std::vector<std::string>& segments) {
   UniqueFd dir(::open(bucket.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return std::nullopt;
   for (size_t i = 0; i + 1 < segments.size(); ++i) {
@@ -97,26 +74,21 @@ std::optional<UniqueFd> open_confined(const std::filesystem::path& bucket,
     if (!next) return std::nullopt;
     dir = std::move(next);
   }
-  UniqueFd file(::openat(dir.get(), segments.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return std::nullopt;
+  // O_NONBLOCK: opening a FIFO planted in the folder must not hang the thread.
+  int fd = ::openat(dir.get(), segments.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  boost::beast::file file;
+  file.native_handle(fd);
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return file;
 }
 
-std::optional<std::string> read_all(const UniqueFd& file) {
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || info.st_size > kMaxObjectBytes) return std::nullopt;
-  std::string content;
-  content.reserve(static_cast<size_t>(info.st_size));
-  std::array<char, 64 * 1024> buffer;
-  for (;;) {
-    ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    content.append(buffer.data(), static_cast<size_t>(n));
-  }
-  return content;
+template <typename Body>
+void describe_file(http::response<Body>& response, const Request& request, std::string_view name) {
+  response.keep_alive(request.keep_alive());
+  response.set(http::field::content_type, std::string(download_content_type(name)));
+  response.set(http::field::cache_control, "no-cache");
 }
 
 }  // namespace
@@ -149,7 +121,7 @@ std::string_view download_content_type(std::string_view file_name) {
   return "application/octet-stream";
 }
 
-Response PublicStorage::handle(const Request& request, std::string_view path) const {
+Reply PublicStorage::handle(const Request& request, std::string_view path) const {
   if (request.method() != http::verb::get && request.method() != http::verb::head)
     return storage_error(request, http::status::method_not_allowed, "Method not allowed",
                          "Public files are read-only");
@@ -168,16 +140,24 @@ Response PublicStorage::handle(const Request& request, std::string_view path) co
   if (root_.empty()) return storage_error(request, http::status::not_found, "not_found", "Object not found");
   auto file = open_confined(root_ / kPublicBucket, segments.value());
   if (!file) return storage_error(request, http::status::not_found, "not_found", "Object not found");
-  auto content = read_all(*file);
-  if (!content) return storage_error(request, http::status::not_found, "not_found", "Object not found");
+  const std::string& name = segments.value().back();
 
-  Response response{http::status::ok, request.version()};
-  response.keep_alive(request.keep_alive());
-  response.set(http::field::content_type, std::string(download_content_type(segments.value().back())));
-  response.set(http::field::cache_control, "no-cache");
-  response.body() = std::move(*content);
+  if (request.method() == http::verb::head) {
+    boost::beast::error_code ec;
+    uint64_t size = file->size(ec);
+    if (ec) return storage_error(request, http::status::not_found, "not_found", "Object not found");
+    Response response{http::status::ok, request.version()};
+    describe_file(response, request, name);
+    response.content_length(size);
+    return response;
+  }
+  // Streamed from the open file in chunks as the client takes them, so an installer never sits in memory.
+  FileResponse response{http::status::ok, request.version()};
+  describe_file(response, request, name);
+  boost::beast::error_code ec;
+  response.body().reset(std::move(*file), ec);
+  if (ec) return storage_error(request, http::status::not_found, "not_found", "Object not found");
   response.prepare_payload();
-  if (request.method() == http::verb::head) response.body().clear();
   return response;
 }
 

@@ -21,8 +21,9 @@ class PublicStorage {
  public:
   explicit PublicStorage(std::filesystem::path root) : root_(std::move(root)) {}
 
-  // `path` follows /storage/v1, still percent-encoded.
-  Response handle(const Request& request, std::string_view path) const;
+  // `path` follows /storage/v1, still percent-encoded. A file found is answered as a FileResponse that reads
+  // it while it is sent; everything else, HEAD included, as a Response.
+  Reply handle(const Request& request, std::string_view path) const;
 
  private:
   std::filesystem::path root_;

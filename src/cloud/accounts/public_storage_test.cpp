@@ -9,6 +9,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An answer as the client sees it, whether it was built in memory or streamed from a file.
+struct Answer {
+  unsigned status;
+  http::fields headers;
+  std::string content;
+
+  unsigned result_int() const { return status; }
+  const std::string& body() const { return content; }
+  std::string operator[](http::field field) const { return std::string(headers[field]); }
+};
+
+Answer received(Reply reply) {
+  if (auto* response = std::get_if<Response>(&reply))
+    return {response->result_int(), static_cast<const http::fields&>(*response), response->body()};
+  auto& file = std::get<FileResponse>(reply);
+  std::string body;
+  boost::beast::error_code ec;
+  char chunk[4096];
+  while (size_t n = file.body().file().read(chunk, sizeof chunk, ec)) body.append(chunk, n);
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(std::to_string(body.size()), file[http::field::content_length]);
+  return {file.result_int(), static_cast<const http::fields&>(file), body};
+}
+
 // <root>/downloads holds two files and two symbolic links that lead out of the bucket; <root>/secret.txt must
 // never be served.
 class PublicStorageTest : public ::testing::Test {
@@ -33,9 +57,9 @@ class PublicStorageTest : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << text;
   }
 
-  Response get(const std::string& path, http::verb method = http::verb::get) const {
+  Answer get(const std::string& path, http::verb method = http::verb::get) const {
     Request request{method, "/storage/v1" + path, 11};
-    return PublicStorage(root_).handle(request, path);
+    return received(PublicStorage(root_).handle(request, path));
   }
 
   fs::path root_;
@@ -96,7 +120,7 @@ TEST_F(PublicStorageTest, PublishesNothingWithoutAFolder) {
   fs::path before = fs::current_path();
   fs::current_path(root_);
   Request request{http::verb::get, "/storage/v1/object/public/downloads/latest.json", 11};
-  auto answer = PublicStorage("").handle(request, "/object/public/downloads/latest.json");
+  auto answer = received(PublicStorage("").handle(request, "/object/public/downloads/latest.json"));
   fs::current_path(before);
   EXPECT_EQ(answer.result_int(), 404u);
 }

@@ -1,5 +1,5 @@
-// What the accounts tests share: the environment global-setup made, a server starter, psql, raw HTTP requests
-// from a chosen loopback address, and the means to open sealed outbox mail.
+// What the accounts tests share: the environment global-setup made, a crema-cloud starter, psql, clients and raw
+// HTTP requests from their own loopback addresses, and the means to open sealed outbox mail.
 import { execFileSync, spawn } from 'node:child_process';
 import { createDecipheriv, createHmac, randomBytes } from 'node:crypto';
 import { openSync, readFileSync } from 'node:fs';
@@ -13,8 +13,11 @@ import ws from 'ws';
 
 export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const BUILD = process.env.CREMA_BUILD_DIR ?? join(REPO, 'build');
-const SERVER = join(BUILD, 'bin', 'crema-cloud-accounts-dev');
+const SERVER = join(BUILD, 'bin', 'crema-cloud');
 export const PG_BIN = process.env.PG_BIN ?? '/usr/lib/postgresql/15/bin';
+
+// The suite's server trusts this peer's X-Forwarded-For, as it would a reverse proxy's.
+export const PROXY_ADDRESS = '127.0.0.9';
 
 export interface AccountsEnv {
   url: string;
@@ -57,7 +60,8 @@ export function anonKey(secret: string): string {
   return sign({ role: 'anon', iss: 'crema-cloud', iat: now, exp: now + 3600 }, secret);
 }
 
-// Starts a crema-cloud-accounts-dev on a free port of 127.0.0.1; its output goes to `logFile`.
+// Starts crema-cloud, as shipped, on a free port of 127.0.0.1; its output goes to `logFile`. `extra` flags add
+// to or override the defaults.
 export async function startServer(env: AccountsEnv, logFile: string, extra: string[] = []) {
   const out = openSync(logFile, 'a');
   const child = spawn(SERVER, [
@@ -73,11 +77,11 @@ export async function startServer(env: AccountsEnv, logFile: string, extra: stri
   const deadline = Date.now() + 30_000;
   let url = '';
   while (!url) {
-    const match = /\[accounts-dev\] listening on (http:\/\/\S+)/.exec(readFileSync(logFile, 'utf8'));
+    const match = /\[cloud\] listening on (http:\/\/\S+)/.exec(readFileSync(logFile, 'utf8'));
     if (match) url = match[1];
     else if (child.exitCode !== null || Date.now() > deadline) {
       child.kill('SIGKILL');
-      throw new Error(`crema-cloud-accounts-dev did not start:\n${readFileSync(logFile, 'utf8')}`);
+      throw new Error(`crema-cloud did not start:\n${readFileSync(logFile, 'utf8')}`);
     } else await new Promise((r) => setTimeout(r, 50));
   }
   const stop = async () => {
@@ -102,8 +106,50 @@ export function pgDump(env: AccountsEnv): string {
     'postgres', env.db], { encoding: 'utf8', maxBuffer: 256 * 1024 * 1024 });
 }
 
+// A loopback address of its own for each test client, so the shipped per-address limits (sign-ins, sign-ups,
+// mail) count every client apart, as they would count users on different machines. The explicit addresses
+// the limit tests use (127.0.0.x) are outside this range.
+export function clientAddress(): string {
+  const part = (from: number, count: number) => from + Math.floor(Math.random() * count);
+  return `127.${part(100, 100)}.${part(0, 256)}.${part(1, 254)}`;
+}
+
+// fetch over node:http with the connection bound to `localAddress` (the built-in fetch cannot choose one).
+export function fetchFrom(localAddress: string): typeof fetch {
+  return async (input, init) => {
+    const request = new Request(input, init);
+    const body = request.body ? Buffer.from(await request.arrayBuffer()) : undefined;
+    return new Promise<Response>((resolveResponse, reject) => {
+      const outgoing = http.request(request.url, {
+        method: request.method,
+        headers: Object.fromEntries(request.headers),
+        localAddress,
+        agent: false,
+        signal: request.signal,
+      }, (incoming) => {
+        const chunks: Buffer[] = [];
+        incoming.on('data', (c: Buffer) => chunks.push(c));
+        incoming.on('error', reject);
+        incoming.on('end', () => {
+          const headers = new Headers();
+          for (let i = 0; i + 1 < incoming.rawHeaders.length; i += 2) {
+            headers.append(incoming.rawHeaders[i], incoming.rawHeaders[i + 1]);
+          }
+          const status = incoming.statusCode ?? 0;
+          const empty = request.method === 'HEAD' || [101, 204, 205, 304].includes(status);
+          resolveResponse(new Response(empty ? null : Buffer.concat(chunks),
+            { status, statusText: incoming.statusMessage, headers }));
+        });
+      });
+      outgoing.on('error', reject);
+      outgoing.end(body);
+    });
+  };
+}
+
 export function newClient(env: AccountsEnv): SupabaseClient {
   return createClient(env.url, env.anonKey, {
+    global: { fetch: fetchFrom(clientAddress()) },
     auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
     realtime: { transport: ws as never },  // Node 20 has no WebSocket of its own
   });
@@ -116,6 +162,7 @@ export function uniqueEmail(tag: string): string {
 export interface RawAnswer {
   status: number;
   headers: http.IncomingHttpHeaders;
+  bytes: Buffer;
   text: string;
   json: () => any;
 }
@@ -143,8 +190,10 @@ export function raw(env: AccountsEnv, options: {
       const chunks: Buffer[] = [];
       response.on('data', (c: Buffer) => chunks.push(c));
       response.on('end', () => {
-        const text = Buffer.concat(chunks).toString('utf8');
-        resolveAnswer({ status: response.statusCode ?? 0, headers: response.headers, text, json: () => JSON.parse(text) });
+        const bytes = Buffer.concat(chunks);
+        const text = bytes.toString('utf8');
+        resolveAnswer({ status: response.statusCode ?? 0, headers: response.headers, bytes, text,
+          json: () => JSON.parse(text) });
       });
     });
     request.on('error', reject);
