@@ -8,6 +8,7 @@ import { PreRoastHistory, type HistoryEntry } from './pre-roast-history';
 import { ConnectionGaps } from './connection-gaps';
 import { RorTracker } from './ror-tracker';
 import { SessionMirrors } from './session-mirrors';
+import { isSampling, nextPhase, phaseFlags, type PhaseCommand, type PhaseFlags, type RoastPhase } from './roast-phase';
 import {
   INITIAL_SETPOINTS,
   ZERO_VALUES,
@@ -45,12 +46,7 @@ export class RoastSession {
   private settings: SessionSettings;
   private channels: readonly ExtraChannelProfile[];
 
-  private roasting = false;
-  private monitoring = false;
-  private charged = false;
-  private paused = false;
-  private ending = false;
-  private saving = false;
+  private phase: RoastPhase = 'idle';
   private manualEntry = false;
   private manualEntryUsed = false;
   private wentOffline = false;
@@ -146,7 +142,7 @@ export class RoastSession {
   }
 
   abortConfirmationKey(): 'confirm.abortRoasting' | 'confirm.cancelPrep' {
-    return this.charged ? 'confirm.abortRoasting' : 'confirm.cancelPrep';
+    return this.is.charged ? 'confirm.abortRoasting' : 'confirm.cancelPrep';
   }
 
   // ---- sources ----
@@ -231,7 +227,7 @@ export class RoastSession {
   }
 
   setOnline(online: boolean): void {
-    if (!online && this.roasting) this.wentOffline = true;
+    if (!online && this.is.roasting) this.wentOffline = true;
   }
 
   setSettings(change: Partial<SessionSettings>): void {
@@ -254,20 +250,20 @@ export class RoastSession {
   // ---- commands ----
 
   prepare(): void {
-    if (this.roasting || this.monitoring || this.ending) return;
-    if (!this.requireSource()) return;
+    const to = nextPhase(this.phase, 'prepare');
+    if (!to || !this.requireSource()) return;
     this.clearRoast();
-    this.monitoring = true;
+    this.phase = to;
     this.curve = this.history.toSamples(this.history.newest?.time ?? 0);
     this.afterCommand('prepare');
   }
 
   start(): void {
-    if (this.roasting || this.monitoring || this.ending) return;
-    if (!this.requireSource()) return;
+    const to = nextPhase(this.phase, 'start');
+    if (!to || !this.requireSource()) return;
     this.clearRoast();
     this.curve = this.history.toSamples(this.effects.clock.now());
-    this.roasting = true;
+    this.phase = to;
     this.manualEntryUsed = false;
     this.clientUuid = this.effects.uuid();
     this.afterCommand('start');
@@ -275,18 +271,15 @@ export class RoastSession {
 
   // `origin` (wall-clock ms) and `elapsedSeconds` come from automatic Charge: time 0 sits at the detected peak.
   charge(detected?: { origin: number; elapsedSeconds: number }): void {
-    const allowed = this.monitoring || (this.roasting && !this.charged);
-    if (!allowed || this.charged) return;
+    const to = nextPhase(this.phase, 'charge');
+    if (!to) return;
     const now = this.effects.clock.now();
     this.curve = this.history.toSamples(detected?.origin ?? this.history.newest?.time ?? now);
     this.elapsed = detected ? Math.max(0, detected.elapsedSeconds) : 0;
     this.tickCount = 0;
     this.ror.clearSmoothing();
     this.hiddenBuffer = [];
-    this.monitoring = false;
-    this.roasting = true;
-    this.paused = false;
-    this.charged = true;
+    this.phase = to;
     this.chargeInstant = now - this.elapsed * 1000;
     this.clientUuid ??= this.effects.uuid();
     this.afterCommand('charge', { automatic: !!detected });
@@ -294,41 +287,34 @@ export class RoastSession {
 
   // The Drop button: the listeners mark the event, the session stops sampling.
   drop(): void {
-    if (!this.charged || !this.roasting || this.paused) return;
-    this.paused = true;
+    if (!this.enter('drop')) return;
     this.afterCommand('drop');
   }
 
   // Automatic Drop: the detector has marked the event already.
   pause(): void {
-    if (!this.charged || !this.roasting || this.paused) return;
-    this.paused = true;
+    if (!this.enter('drop')) return;
     this.syncTimers();
     this.changed();
   }
 
   resume(): void {
-    if (!this.paused || !this.roasting) return;
-    this.paused = false;
+    if (!this.enter('resume')) return;
     this.syncTimers();
     this.changed();
   }
 
   end(): void {
-    if (!this.charged || !this.roasting || this.saving) return;
+    if (!this.enter('end')) return;
     this.chargeInstantAtEnd = this.chargeInstant;
-    this.roasting = false;
-    this.ending = true;
     this.syncTimers();
     this.syncWakeLock();
     this.changed();
   }
 
   cancelEnd(): void {
-    if (!this.ending || this.saving) return;
-    this.ending = false;
+    if (!this.enter('cancelEnd')) return;
     this.chargeInstant = this.chargeInstantAtEnd;
-    this.roasting = true;
     this.syncTimers();
     this.syncWakeLock();
     this.changed();
@@ -336,27 +322,29 @@ export class RoastSession {
 
   // Hands the finished roast to the save step; the session returns to idle only when it succeeds.
   async save<T>(store: (roast: FinishedRoast) => Promise<T>): Promise<T | undefined> {
-    if (!this.ending || this.saving) return undefined;
-    this.saving = true;
+    if (!this.enter('save')) return undefined;
     this.changed();
     try {
       const result = await store(this.finishedRoast());
+      this.enter('saved');
       this.resetToIdle();
       return result;
+    } catch (error) {
+      this.enter('saveFailed');
+      throw error;
     } finally {
-      this.saving = false;
       this.changed();
     }
   }
 
   discard(): void {
-    if (!this.ending || this.saving) return;
+    if (!this.enter('discard')) return;
     this.resetToIdle();
     this.options.notify?.({ key: 'toast.logDeleted' });
   }
 
   abort(): void {
-    if (!this.monitoring && !this.roasting) return;
+    if (!this.enter('abort')) return;
     this.resetToIdle();
   }
 
@@ -367,7 +355,7 @@ export class RoastSession {
     if (!Number.isFinite(seconds)) return;
     const period = this.settings.updateInterval;
     if (this.chargeInstant === null) {
-      if (!this.roasting || this.charged) return;
+      if (!this.enter('placeCharge')) return;
       this.chargeInstant = this.effects.clock.now() - this.tickCount * period * 1000;
       this.elapsed = Math.floor(this.tickCount * period);
     }
@@ -375,7 +363,6 @@ export class RoastSession {
     this.tickCount = Math.max(0, Math.round((this.tickCount * period - seconds) / period));
     this.chargeInstant += seconds * 1000;
     for (const sample of this.curve) sample.time -= seconds;
-    this.charged = true;
     this.changed();
   }
 
@@ -402,8 +389,7 @@ export class RoastSession {
       this.live = { ...this.live, bt: finiteOr(snapshot.bt, 0), et: finiteOr(snapshot.et, 0) };
       this.ror.restart(finiteOr(snapshot.btRor, 0), finiteOr(snapshot.etRor, 0));
       this.clientUuid = typeof snapshot.clientUuid === 'string' ? snapshot.clientUuid : this.effects.uuid();
-      if (hasChargeEvent(snapshot.events)) {
-        this.charged = this.roasting = this.paused = true;
+      if (hasChargeEvent(snapshot.events) && this.enter('recover')) {
         this.chargeInstant = this.effects.clock.now() - this.elapsed * 1000;
       }
       this.syncTimers();
@@ -434,9 +420,9 @@ export class RoastSession {
     const next = takeReading(kind, this.live, reading, seconds, this.channels);
     const { bt, et } = next;
     this.live = { ...next, bt: this.live.bt, et: this.live.et };
-    if (!this.roasting && next.btRor !== null && next.etRor !== null) this.ror.show(next.btRor, next.etRor);
+    if (!this.is.roasting && next.btRor !== null && next.etRor !== null) this.ror.show(next.btRor, next.etRor);
     this.setTemperatures(bt, et);
-    if (kind === 'serial' && this.pageHidden && this.charged) this.bufferHidden(now);
+    if (kind === 'serial' && this.pageHidden && this.is.charged) this.bufferHidden(now);
   }
 
   private setTemperatures(bt: number, et: number): void {
@@ -444,7 +430,7 @@ export class RoastSession {
     this.live = { ...this.live, bt, et };
     if (moved) {
       if (bt > 0 || et > 0) this.mirrors.writeTemperatures(bt, et);
-      if (this.connected && !this.roasting && !this.ending) this.updateHistory();
+      if (this.connected && (this.phase === 'idle' || this.phase === 'monitoring')) this.updateHistory();
       const view = this.getSnapshot();
       for (const l of this.listeners) l.onTemperatures?.(bt, et, view);
     }
@@ -458,7 +444,7 @@ export class RoastSession {
     const ror = this.history.ror(now, bt, et, this.settings.rorInterval);
     if (ror) this.ror.apply(ror.bt, ror.et, 0.5);
     this.writeHistoryMirror();
-    if (this.monitoring) this.curve = this.history.toSamples(this.history.newest?.time ?? now);
+    if (this.phase === 'monitoring') this.curve = this.history.toSamples(this.history.newest?.time ?? now);
     this.state = null;
   }
 
@@ -476,8 +462,9 @@ export class RoastSession {
     const now = this.effects.clock.now();
     const period = this.settings.updateInterval;
     this.tickCount += 1;
-    const r = this.charged && this.chargeInstant !== null ? (now - this.chargeInstant) / 1000 : this.tickCount * period;
-    this.elapsed = this.charged ? Math.max(0, Math.floor(r)) : 0;
+    const { charged } = this.is;
+    const r = charged && this.chargeInstant !== null ? (now - this.chargeInstant) / 1000 : this.tickCount * period;
+    this.elapsed = charged ? Math.max(0, Math.floor(r)) : 0;
     const { bt, et } = this.ror.smoothTemperatures(this.live.bt, this.live.et, this.settings.tempSmoothing);
     this.ror.lookBack(this.curve, r, bt, et, this.settings);
     const gapOpen = this.gaps.open !== undefined;
@@ -504,7 +491,7 @@ export class RoastSession {
     const connected = shared || this.manualEntry || this.ownSources.size > 0;
     const flipped = connected !== this.connected;
     this.connected = connected;
-    if (this.roasting || this.ending) this.gaps.track(this.connected, this.hadSource, this.elapsed);
+    if (this.is.roasting || this.is.ending) this.gaps.track(this.connected, this.hadSource, this.elapsed);
     if (connected) this.hadSource = true;
     if (flipped) this.changed();
   }
@@ -517,7 +504,7 @@ export class RoastSession {
   }
 
   private syncTimers(restart = false): void {
-    const sampling = this.roasting && !this.paused;
+    const sampling = isSampling(this.phase);
     if (restart || !sampling) {
       this.stopTick?.();
       this.stopAutoSave?.();
@@ -532,7 +519,7 @@ export class RoastSession {
   }
 
   private syncWakeLock(): void {
-    const wanted = this.roasting || this.monitoring;
+    const wanted = this.is.roasting || this.is.monitoring;
     if (wanted && !this.wakeLockHeld) {
       this.wakeLockHeld = true;
       this.effects.wakeLock.request();
@@ -548,7 +535,7 @@ export class RoastSession {
   }
 
   private autoSave(): void {
-    if (this.saving || !this.roasting || this.paused || !this.isAutoSaveEnabled()) return;
+    if (!isSampling(this.phase) || !this.isAutoSaveEnabled()) return;
     const savedAt = new Date(this.effects.clock.now()).toISOString();
     const snapshot: RoastSnapshot = {
       ...(this.options.snapshotForm?.() ?? EMPTY_FORM),
@@ -614,7 +601,7 @@ export class RoastSession {
   }
 
   private resetToIdle(): void {
-    this.roasting = this.monitoring = this.charged = this.paused = this.ending = false;
+    this.phase = 'idle';
     this.manualEntryUsed = this.wentOffline = this.hadSource = false;
     this.chargeInstant = this.chargeInstantAtEnd = null;
     this.clientUuid = null;
@@ -640,6 +627,17 @@ export class RoastSession {
     this.changed();
   }
 
+  private get is(): PhaseFlags {
+    return phaseFlags(this.phase);
+  }
+
+  // Moves to the phase `command` leads to; false, and no move, where it does not apply.
+  private enter(command: PhaseCommand): boolean {
+    const to = nextPhase(this.phase, command);
+    if (to) this.phase = to;
+    return to !== null;
+  }
+
   private changed(): void {
     this.state = null;
     for (const callback of this.subscribers) callback();
@@ -647,11 +645,7 @@ export class RoastSession {
 
   private buildState(): RoastSessionState {
     return {
-      roasting: this.roasting,
-      monitoring: this.monitoring,
-      charged: this.charged,
-      paused: this.paused,
-      ending: this.ending,
+      ...this.is,
       chargeInstant: this.chargeInstant,
       elapsedSeconds: this.elapsed,
       bt: this.live.bt,
@@ -667,7 +661,6 @@ export class RoastSession {
       connected: this.connected,
       manualEntry: this.manualEntry,
       manualEntryUsed: this.manualEntryUsed,
-      saving: this.saving,
       hadGap: this.gaps.hadGap,
       wentOffline: this.wentOffline,
       clientUuid: this.clientUuid,
