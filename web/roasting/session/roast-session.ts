@@ -89,10 +89,11 @@ export class RoastSession {
     this.ror = new RorTracker(this.settings);
     this.mirrors = new SessionMirrors(effects.session);
     this.restoreMirrors();
-    this.stopPoll = every(effects.timers, CONNECTION_POLL_MS, () => this.refreshConnected());
+    this.stopPoll = every(effects.timers, CONNECTION_POLL_MS, () => this.beat());
   }
 
   dispose(): void {
+    this.mirrors.flush();
     this.stopPoll();
     this.stopTick?.();
     this.stopAutoSave?.();
@@ -429,7 +430,7 @@ export class RoastSession {
     const moved = bt !== this.live.bt || et !== this.live.et;
     this.live = { ...this.live, bt, et };
     if (moved) {
-      if (bt > 0 || et > 0) this.mirrors.writeTemperatures(bt, et);
+      if (bt > 0 || et > 0) this.mirrors.noteTemperatures(bt, et);
       if (this.connected && (this.phase === 'idle' || this.phase === 'monitoring')) this.updateHistory();
       const view = this.getSnapshot();
       for (const l of this.listeners) l.onTemperatures?.(bt, et, view);
@@ -443,7 +444,8 @@ export class RoastSession {
     this.history.add(now, bt, et);
     const ror = this.history.ror(now, bt, et, this.settings.rorInterval);
     if (ror) this.ror.apply(ror.bt, ror.et, 0.5);
-    this.writeHistoryMirror();
+    this.mirrors.noteHistory(this.history.all.slice(-PRE_ROAST_HISTORY_STORED));
+    this.mirrors.noteRor(this.ror.record());
     if (this.phase === 'monitoring') this.curve = this.history.toSamples(this.history.newest?.time ?? now);
     this.state = null;
   }
@@ -470,7 +472,8 @@ export class RoastSession {
     const gapOpen = this.gaps.open !== undefined;
     const last = this.curve[this.curve.length - 1];
     if (!this.pageHidden && !gapOpen && (!last || r >= last.time)) this.curve.push(this.sample(r, bt, et, now, true));
-    this.mirrors.writeRor(this.ror.record());
+    this.mirrors.noteRor(this.ror.record());
+    this.mirrors.flush();
     this.state = null;
     const view = this.getSnapshot();
     for (const l of this.listeners) l.onTick?.(r, bt, view);
@@ -484,6 +487,12 @@ export class RoastSession {
   }
 
   // ---- internals: connection, timers, storage ----
+
+  // Between roast ticks the connection poll is the session's tick for the mirrors.
+  private beat(): void {
+    this.refreshConnected();
+    if (!isSampling(this.phase)) this.mirrors.flush();
+  }
 
   private refreshConnected(): void {
     const { connections } = this.effects;
@@ -557,10 +566,6 @@ export class RoastSession {
     } catch (error) {
       this.effects.log('[roastSession] 자동 저장 실패', error);
     }
-  }
-
-  private writeHistoryMirror(): void {
-    this.mirrors.writeHistory(this.history.all.slice(-PRE_ROAST_HISTORY_STORED), this.ror.record());
   }
 
   private restoreMirrors(): void {
