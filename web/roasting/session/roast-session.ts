@@ -4,6 +4,9 @@
 import type { Reading, SourceHandle } from '../../roaster/reading';
 import { SNAPSHOT_KEY, type FinishedRoast, type RoastSample, type RoastSessionListener } from '../types';
 import { every, type SessionEffects } from './effects';
+import { HiddenSamples } from './hidden-samples';
+import { RoastClock } from './roast-clock';
+import { SessionTimers, WakeLockHold } from './page-holds';
 import { PreRoastHistory, type HistoryEntry } from './pre-roast-history';
 import { ConnectionGaps } from './connection-gaps';
 import { RorTracker } from './ror-tracker';
@@ -53,16 +56,12 @@ export class RoastSession {
   private hadSource = false;
   private connected = false;
   private pageHidden = false;
-  private wakeLockHeld = false;
 
-  private chargeInstant: number | null = null;
-  private chargeInstantAtEnd: number | null = null;
-  private tickCount = 0;
-  private elapsed = 0;
+  private readonly clock = new RoastClock();
   private curve: RoastSample[] = [];
   private readonly gaps = new ConnectionGaps();
   private readonly mirrors: SessionMirrors;
-  private hiddenBuffer: RoastSample[] = [];
+  private readonly hidden = new HiddenSamples();
   private readonly history = new PreRoastHistory();
   private clientUuid: string | null = null;
   private lastAutoSaveAt: string | null = null;
@@ -76,8 +75,8 @@ export class RoastSession {
   private readonly listeners = new Set<RoastSessionListener>();
   private readonly subscribers = new Set<() => void>();
   private state: RoastSessionState | null = null;
-  private stopTick: (() => void) | null = null;
-  private stopAutoSave: (() => void) | null = null;
+  private readonly timers: SessionTimers;
+  private readonly wakeLock: WakeLockHold;
   private readonly stopPoll: () => void;
 
   constructor(
@@ -88,6 +87,8 @@ export class RoastSession {
     this.channels = options.extraChannels ?? [];
     this.ror = new RorTracker(this.settings);
     this.mirrors = new SessionMirrors(effects.session);
+    this.timers = new SessionTimers(effects.timers);
+    this.wakeLock = new WakeLockHold(effects.wakeLock);
     this.restoreMirrors();
     this.stopPoll = every(effects.timers, CONNECTION_POLL_MS, () => this.beat());
   }
@@ -95,10 +96,8 @@ export class RoastSession {
   dispose(): void {
     this.mirrors.flush();
     this.stopPoll();
-    this.stopTick?.();
-    this.stopAutoSave?.();
-    this.stopTick = this.stopAutoSave = null;
-    this.releaseWakeLock();
+    this.timers.stop();
+    this.wakeLock.release();
     this.listeners.clear();
     this.subscribers.clear();
   }
@@ -220,10 +219,8 @@ export class RoastSession {
   setPageHidden(hidden: boolean): void {
     this.pageHidden = hidden;
     if (hidden) return;
-    if (this.wakeLockHeld) this.effects.wakeLock.request();
-    const last = this.curve[this.curve.length - 1]?.time ?? -Infinity;
-    for (const sample of this.hiddenBuffer) if (sample.time > last) this.curve.push(sample);
-    this.hiddenBuffer = [];
+    this.wakeLock.reassert();
+    this.hidden.mergeInto(this.curve);
     this.changed();
   }
 
@@ -276,12 +273,10 @@ export class RoastSession {
     if (!to) return;
     const now = this.effects.clock.now();
     this.curve = this.history.toSamples(detected?.origin ?? this.history.newest?.time ?? now);
-    this.elapsed = detected ? Math.max(0, detected.elapsedSeconds) : 0;
-    this.tickCount = 0;
+    this.clock.charge(now, detected?.elapsedSeconds ?? 0);
     this.ror.clearSmoothing();
-    this.hiddenBuffer = [];
+    this.hidden.clear();
     this.phase = to;
-    this.chargeInstant = now - this.elapsed * 1000;
     this.clientUuid ??= this.effects.uuid();
     this.afterCommand('charge', { automatic: !!detected });
   }
@@ -307,7 +302,7 @@ export class RoastSession {
 
   end(): void {
     if (!this.enter('end')) return;
-    this.chargeInstantAtEnd = this.chargeInstant;
+    this.clock.markEnd();
     this.syncTimers();
     this.syncWakeLock();
     this.changed();
@@ -315,7 +310,7 @@ export class RoastSession {
 
   cancelEnd(): void {
     if (!this.enter('cancelEnd')) return;
-    this.chargeInstant = this.chargeInstantAtEnd;
+    this.clock.cancelEnd();
     this.syncTimers();
     this.syncWakeLock();
     this.changed();
@@ -354,15 +349,8 @@ export class RoastSession {
   // time 0 is the moment of Start until then.
   shiftCharge(seconds: number): void {
     if (!Number.isFinite(seconds)) return;
-    const period = this.settings.updateInterval;
-    if (this.chargeInstant === null) {
-      if (!this.enter('placeCharge')) return;
-      this.chargeInstant = this.effects.clock.now() - this.tickCount * period * 1000;
-      this.elapsed = Math.floor(this.tickCount * period);
-    }
-    this.elapsed = Math.max(0, Math.floor(this.elapsed - seconds));
-    this.tickCount = Math.max(0, Math.round((this.tickCount * period - seconds) / period));
-    this.chargeInstant += seconds * 1000;
+    if (this.clock.chargeInstant === null && !this.enter('placeCharge')) return;
+    this.clock.shiftCharge(this.effects.clock.now(), seconds, this.settings.updateInterval);
     for (const sample of this.curve) sample.time -= seconds;
     this.changed();
   }
@@ -385,14 +373,13 @@ export class RoastSession {
     try {
       const curve = recoveredCurve(snapshot.temperatureData);
       this.curve = curve;
-      this.elapsed = Math.max(0, Math.floor(finiteOr(snapshot.elapsedTime, 0)));
-      this.tickCount = Math.max(0, Math.floor(finiteOr(snapshot.sampleCount, curve.length)));
+      const elapsed = Math.max(0, Math.floor(finiteOr(snapshot.elapsedTime, 0)));
+      const tickCount = Math.max(0, Math.floor(finiteOr(snapshot.sampleCount, curve.length)));
       this.live = { ...this.live, bt: finiteOr(snapshot.bt, 0), et: finiteOr(snapshot.et, 0) };
       this.ror.restart(finiteOr(snapshot.btRor, 0), finiteOr(snapshot.etRor, 0));
       this.clientUuid = typeof snapshot.clientUuid === 'string' ? snapshot.clientUuid : this.effects.uuid();
-      if (hasChargeEvent(snapshot.events) && this.enter('recover')) {
-        this.chargeInstant = this.effects.clock.now() - this.elapsed * 1000;
-      }
+      const charged = hasChargeEvent(snapshot.events) && this.enter('recover');
+      this.clock.restore(this.effects.clock.now(), elapsed, tickCount, charged);
       this.syncTimers();
       this.syncWakeLock();
       this.changed();
@@ -451,22 +438,16 @@ export class RoastSession {
   }
 
   private bufferHidden(now: number): void {
-    if (this.chargeInstant === null) return;
-    const time = (now - this.chargeInstant) / 1000;
-    const last = this.hiddenBuffer[this.hiddenBuffer.length - 1];
-    if (last && time - last.time < (this.settings.updateInterval || 0.5)) return;
-    this.hiddenBuffer.push(this.sample(time, this.live.bt, this.live.et, now, false));
+    const time = this.clock.at(now);
+    if (time === null) return;
+    this.hidden.add(time, this.settings.updateInterval || 0.5, (t) => this.sample(t, this.live.bt, this.live.et, now, false));
   }
 
   // ---- internals: the tick ----
 
   private tick(): void {
     const now = this.effects.clock.now();
-    const period = this.settings.updateInterval;
-    this.tickCount += 1;
-    const { charged } = this.is;
-    const r = charged && this.chargeInstant !== null ? (now - this.chargeInstant) / 1000 : this.tickCount * period;
-    this.elapsed = charged ? Math.max(0, Math.floor(r)) : 0;
+    const r = this.clock.tick(now, this.settings.updateInterval, this.is.charged);
     const { bt, et } = this.ror.smoothTemperatures(this.live.bt, this.live.et, this.settings.tempSmoothing);
     this.ror.lookBack(this.curve, r, bt, et, this.settings);
     const gapOpen = this.gaps.open !== undefined;
@@ -500,7 +481,7 @@ export class RoastSession {
     const connected = shared || this.manualEntry || this.ownSources.size > 0;
     const flipped = connected !== this.connected;
     this.connected = connected;
-    if (this.is.roasting || this.is.ending) this.gaps.track(this.connected, this.hadSource, this.elapsed);
+    if (this.is.roasting || this.is.ending) this.gaps.track(this.connected, this.hadSource, this.clock.elapsed);
     if (connected) this.hadSource = true;
     if (flipped) this.changed();
   }
@@ -514,33 +495,13 @@ export class RoastSession {
 
   private syncTimers(restart = false): void {
     const sampling = isSampling(this.phase);
-    if (restart || !sampling) {
-      this.stopTick?.();
-      this.stopAutoSave?.();
-      this.stopTick = this.stopAutoSave = null;
-    }
-    if (!sampling) return;
-    const { timers } = this.effects;
-    this.stopTick ??= every(timers, this.settings.updateInterval * 1000, () => this.tick());
-    if (this.isAutoSaveEnabled()) {
-      this.stopAutoSave ??= every(timers, this.settings.autoSaveInterval * 1000, () => this.autoSave());
-    }
+    const tick = { ms: this.settings.updateInterval * 1000, run: () => this.tick() };
+    const autoSave = { ms: this.settings.autoSaveInterval * 1000, run: () => this.autoSave() };
+    this.timers.sync(sampling, restart, tick, sampling && this.isAutoSaveEnabled() ? autoSave : null);
   }
 
   private syncWakeLock(): void {
-    const wanted = this.is.roasting || this.is.monitoring;
-    if (wanted && !this.wakeLockHeld) {
-      this.wakeLockHeld = true;
-      this.effects.wakeLock.request();
-    } else if (!wanted) {
-      this.releaseWakeLock();
-    }
-  }
-
-  private releaseWakeLock(): void {
-    if (!this.wakeLockHeld) return;
-    this.wakeLockHeld = false;
-    this.effects.wakeLock.release();
+    this.wakeLock.want(this.is.roasting || this.is.monitoring);
   }
 
   private autoSave(): void {
@@ -548,7 +509,7 @@ export class RoastSession {
     const savedAt = new Date(this.effects.clock.now()).toISOString();
     const snapshot: RoastSnapshot = {
       ...(this.options.snapshotForm?.() ?? EMPTY_FORM),
-      elapsedTime: this.elapsed,
+      elapsedTime: this.clock.elapsed,
       sampleCount: this.curve.length,
       temperatureData: this.curve,
       bt: this.live.bt,
@@ -583,11 +544,11 @@ export class RoastSession {
       curve: [...this.curve],
       gaps: gaps.map((g) => ({ ...g })),
       gapCount: gaps.length,
-      gapSeconds: this.gaps.totalSeconds(this.elapsed),
+      gapSeconds: this.gaps.totalSeconds(this.clock.elapsed),
       clientUuid: this.clientUuid,
       manualEntry: this.manualEntryUsed,
       wentOffline: this.wentOffline,
-      elapsedSeconds: this.elapsed,
+      elapsedSeconds: this.clock.elapsed,
     };
   }
 
@@ -599,16 +560,15 @@ export class RoastSession {
   // What Prepare and Start clear: the roast so far, not the readings.
   private clearRoast(): void {
     this.curve = [];
-    this.hiddenBuffer = [];
+    this.hidden.clear();
     this.ror.reset();
-    this.tickCount = 0;
-    this.elapsed = 0;
+    this.clock.restart();
   }
 
   private resetToIdle(): void {
     this.phase = 'idle';
     this.manualEntryUsed = this.wentOffline = this.hadSource = false;
-    this.chargeInstant = this.chargeInstantAtEnd = null;
+    this.clock.clear();
     this.clientUuid = null;
     this.clearRoast();
     this.gaps.clear();
@@ -651,8 +611,8 @@ export class RoastSession {
   private buildState(): RoastSessionState {
     return {
       ...this.is,
-      chargeInstant: this.chargeInstant,
-      elapsedSeconds: this.elapsed,
+      chargeInstant: this.clock.chargeInstant,
+      elapsedSeconds: this.clock.elapsed,
       bt: this.live.bt,
       et: this.live.et,
       gas: this.live.gas,
@@ -662,7 +622,7 @@ export class RoastSession {
       curve: this.curve,
       gaps: this.gaps.list,
       ...this.ror.record(),
-      tickCount: this.tickCount,
+      tickCount: this.clock.tickCount,
       connected: this.connected,
       manualEntry: this.manualEntry,
       manualEntryUsed: this.manualEntryUsed,
