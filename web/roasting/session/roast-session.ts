@@ -2,7 +2,7 @@
 // roast clock and its tick, the command state machine, connection gaps, the crash-recovery snapshot and the
 // session-storage mirrors. Marking events, phases and cremaDelta belong to their own modules, which listen here.
 import type { Reading, SourceHandle } from '../../roaster/reading';
-import { SNAPSHOT_KEY, type FinishedRoast, type RoastSample, type RoastSessionListener } from '../types';
+import { type FinishedRoast, type RoastSample, type RoastSessionListener } from '../types';
 import { every, type SessionEffects } from './effects';
 import { HiddenSamples } from './hidden-samples';
 import { RoastClock } from './roast-clock';
@@ -20,14 +20,7 @@ import {
   type RoastSessionState,
 } from './session-state';
 import { bridgeSetpoints, takeReading, type ExtraChannelProfile, type LiveValues, type SourceKind } from './reading-intake';
-import {
-  AUTO_SAVE_ENABLED_KEY,
-  EMPTY_FORM,
-  hasChargeEvent,
-  readSnapshot,
-  recoveredCurve,
-  type RoastSnapshot,
-} from './recovery-snapshot';
+import { EMPTY_FORM, hasChargeEvent, RecoveryStore, recoveredCurve, type RoastSnapshot } from './recovery-snapshot';
 import {
   CONNECTION_POLL_MS,
   DEFAULT_SESSION_SETTINGS,
@@ -61,6 +54,7 @@ export class RoastSession {
   private curve: RoastSample[] = [];
   private readonly gaps = new ConnectionGaps();
   private readonly mirrors: SessionMirrors;
+  private readonly recovery: RecoveryStore;
   private readonly hidden = new HiddenSamples();
   private readonly history = new PreRoastHistory();
   private clientUuid: string | null = null;
@@ -87,6 +81,7 @@ export class RoastSession {
     this.channels = options.extraChannels ?? [];
     this.ror = new RorTracker(this.settings);
     this.mirrors = new SessionMirrors(effects.session);
+    this.recovery = new RecoveryStore(effects.local);
     this.timers = new SessionTimers(effects.timers);
     this.wakeLock = new WakeLockHold(effects.wakeLock);
     this.restoreMirrors();
@@ -236,12 +231,11 @@ export class RoastSession {
   }
 
   isAutoSaveEnabled(): boolean {
-    return this.effects.local.getItem(AUTO_SAVE_ENABLED_KEY) !== 'false';
+    return this.recovery.enabled;
   }
 
   setAutoSaveEnabled(enabled: boolean): void {
-    this.effects.local.setItem(AUTO_SAVE_ENABLED_KEY, String(enabled));
-    if (!enabled) this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.recovery.setEnabled(enabled);
     this.syncTimers(true);
   }
 
@@ -359,9 +353,8 @@ export class RoastSession {
 
   // On opening the live screen: the snapshot worth offering, or null after clearing what is left.
   openScreen(): RoastSnapshot | null {
-    const stored = readSnapshot(this.effects.local.getItem(SNAPSHOT_KEY));
-    if (stored.kind === 'offer') return stored.snapshot;
-    if (stored.kind !== 'none') this.effects.local.removeItem(SNAPSHOT_KEY);
+    const offered = this.recovery.offer();
+    if (offered) return offered;
     this.mirrors.remove();
     this.clearLiveValues();
     this.changed();
@@ -393,7 +386,7 @@ export class RoastSession {
   }
 
   dismissRecovery(): void {
-    this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.recovery.remove();
     this.mirrors.remove();
   }
 
@@ -497,7 +490,7 @@ export class RoastSession {
     const sampling = isSampling(this.phase);
     const tick = { ms: this.settings.updateInterval * 1000, run: () => this.tick() };
     const autoSave = { ms: this.settings.autoSaveInterval * 1000, run: () => this.autoSave() };
-    this.timers.sync(sampling, restart, tick, sampling && this.isAutoSaveEnabled() ? autoSave : null);
+    this.timers.sync(sampling, restart, tick, sampling && this.recovery.enabled ? autoSave : null);
   }
 
   private syncWakeLock(): void {
@@ -505,7 +498,7 @@ export class RoastSession {
   }
 
   private autoSave(): void {
-    if (!isSampling(this.phase) || !this.isAutoSaveEnabled()) return;
+    if (!isSampling(this.phase) || !this.recovery.enabled) return;
     const savedAt = new Date(this.effects.clock.now()).toISOString();
     const snapshot: RoastSnapshot = {
       ...(this.options.snapshotForm?.() ?? EMPTY_FORM),
@@ -521,7 +514,7 @@ export class RoastSession {
       clientUuid: this.clientUuid,
     };
     try {
-      this.effects.local.setItem(SNAPSHOT_KEY, JSON.stringify(snapshot));
+      this.recovery.write(snapshot);
       this.lastAutoSaveAt = savedAt;
       this.changed();
     } catch (error) {
@@ -539,12 +532,9 @@ export class RoastSession {
   // ---- internals: state ----
 
   private finishedRoast(): FinishedRoast {
-    const gaps = this.gaps.list;
     return {
       curve: [...this.curve],
-      gaps: gaps.map((g) => ({ ...g })),
-      gapCount: gaps.length,
-      gapSeconds: this.gaps.totalSeconds(this.clock.elapsed),
+      ...this.gaps.summary(this.clock.elapsed),
       clientUuid: this.clientUuid,
       manualEntry: this.manualEntryUsed,
       wentOffline: this.wentOffline,
@@ -574,7 +564,7 @@ export class RoastSession {
     this.gaps.clear();
     this.history.clear();
     this.clearLiveValues();
-    this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.recovery.remove();
     this.mirrors.remove();
     const reloaded = this.options.reloadSettings?.();
     if (reloaded) this.setSettings(reloaded);
