@@ -27,6 +27,11 @@ export class ConnectionGaps {
     return this.list.reduce((sum, g) => sum + Math.max(0, (g.end ?? elapsed) - g.start), 0);
   }
 
+  // Copies, so the finished roast does not change with the session.
+  summary(elapsed: number): { gaps: ConnectionGap[]; gapCount: number; gapSeconds: number } {
+    return { gaps: this.list.map((g) => ({ ...g })), gapCount: this.list.length, gapSeconds: this.totalSeconds(elapsed) };
+  }
+
   clear(): void {
     this.list = [];
   }

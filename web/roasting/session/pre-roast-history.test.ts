@@ -25,6 +25,7 @@ describe('pre-roast history', () => {
     expect(curve[0].time).toBe(-120);
     expect(curve).toHaveLength(121);
     expect(curve.every((s) => s.btRor === 0 && s.gas === null)).toBe(true);
+    await h.time.advance(1000);
     expect(h.session.json<unknown[]>('preRoastHistory')).toHaveLength(121);
     h.engine.dispose();
   });
@@ -35,6 +36,7 @@ describe('pre-roast history', () => {
     // 1 °C per second, so exactly 60 °C per minute once 60 s of history exist.
     await watch(h, source, 61, 1000, (i) => 100 + i);
     expect(h.engine.getSnapshot().btRor).toBe(60);
+    await h.time.advance(1000);
     expect(h.session.json<{ btRor: number; btRorTrend: string }>('rorData')).toMatchObject({ btRor: 60, btRorTrend: 'rising' });
     h.engine.dispose();
   });

@@ -1,6 +1,7 @@
-// The crash-recovery snapshot under "autoSaveRoastingSession": its shape, how it is read back, and which
-// snapshots are worth offering. Writing it on a timer and restoring from it is the session's job.
-import type { PhaseData, RoastEvent, RoastSample } from '../types';
+// The crash-recovery snapshot under "autoSaveRoastingSession": its shape, its place in local storage, how it is
+// read back and which snapshots are worth offering. Writing it on a timer and restoring from it is the session's job.
+import { SNAPSHOT_KEY, type PhaseData, type RoastEvent, type RoastSample } from '../types';
+import type { KeyValueStore } from './effects';
 
 export const AUTO_SAVE_ENABLED_KEY = 'autoSaveEnabled';
 
@@ -107,4 +108,33 @@ export function recoveredCurve(data: unknown[]): RoastSample[] {
 
 export function hasChargeEvent(events: unknown): boolean {
   return Array.isArray(events) && events.some((e) => (e as RoastEvent | null)?.label === 'Charge');
+}
+
+export class RecoveryStore {
+  constructor(private readonly local: KeyValueStore) {}
+
+  get enabled(): boolean {
+    return this.local.getItem(AUTO_SAVE_ENABLED_KEY) !== 'false';
+  }
+
+  setEnabled(enabled: boolean): void {
+    this.local.setItem(AUTO_SAVE_ENABLED_KEY, String(enabled));
+    if (!enabled) this.remove();
+  }
+
+  // The snapshot worth offering, or null after removing whatever else is stored.
+  offer(): RoastSnapshot | null {
+    const stored = readSnapshot(this.local.getItem(SNAPSHOT_KEY));
+    if (stored.kind === 'offer') return stored.snapshot;
+    if (stored.kind !== 'none') this.remove();
+    return null;
+  }
+
+  write(snapshot: RoastSnapshot): void {
+    this.local.setItem(SNAPSHOT_KEY, JSON.stringify(snapshot));
+  }
+
+  remove(): void {
+    this.local.removeItem(SNAPSHOT_KEY);
+  }
 }

@@ -2,12 +2,16 @@
 // roast clock and its tick, the command state machine, connection gaps, the crash-recovery snapshot and the
 // session-storage mirrors. Marking events, phases and cremaDelta belong to their own modules, which listen here.
 import type { Reading, SourceHandle } from '../../roaster/reading';
-import { SNAPSHOT_KEY, type FinishedRoast, type RoastSample, type RoastSessionListener } from '../types';
+import { type FinishedRoast, type RoastSample, type RoastSessionListener } from '../types';
 import { every, type SessionEffects } from './effects';
+import { HiddenSamples } from './hidden-samples';
+import { RoastClock } from './roast-clock';
+import { SessionTimers, WakeLockHold } from './page-holds';
 import { PreRoastHistory, type HistoryEntry } from './pre-roast-history';
 import { ConnectionGaps } from './connection-gaps';
 import { RorTracker } from './ror-tracker';
 import { SessionMirrors } from './session-mirrors';
+import { isSampling, nextPhase, phaseFlags, type PhaseCommand, type PhaseFlags, type RoastPhase } from './roast-phase';
 import {
   INITIAL_SETPOINTS,
   ZERO_VALUES,
@@ -16,14 +20,7 @@ import {
   type RoastSessionState,
 } from './session-state';
 import { bridgeSetpoints, takeReading, type ExtraChannelProfile, type LiveValues, type SourceKind } from './reading-intake';
-import {
-  AUTO_SAVE_ENABLED_KEY,
-  EMPTY_FORM,
-  hasChargeEvent,
-  readSnapshot,
-  recoveredCurve,
-  type RoastSnapshot,
-} from './recovery-snapshot';
+import { EMPTY_FORM, hasChargeEvent, RecoveryStore, recoveredCurve, type RoastSnapshot } from './recovery-snapshot';
 import {
   CONNECTION_POLL_MS,
   DEFAULT_SESSION_SETTINGS,
@@ -45,28 +42,20 @@ export class RoastSession {
   private settings: SessionSettings;
   private channels: readonly ExtraChannelProfile[];
 
-  private roasting = false;
-  private monitoring = false;
-  private charged = false;
-  private paused = false;
-  private ending = false;
-  private saving = false;
+  private phase: RoastPhase = 'idle';
   private manualEntry = false;
   private manualEntryUsed = false;
   private wentOffline = false;
   private hadSource = false;
   private connected = false;
   private pageHidden = false;
-  private wakeLockHeld = false;
 
-  private chargeInstant: number | null = null;
-  private chargeInstantAtEnd: number | null = null;
-  private tickCount = 0;
-  private elapsed = 0;
+  private readonly clock = new RoastClock();
   private curve: RoastSample[] = [];
   private readonly gaps = new ConnectionGaps();
   private readonly mirrors: SessionMirrors;
-  private hiddenBuffer: RoastSample[] = [];
+  private readonly recovery: RecoveryStore;
+  private readonly hidden = new HiddenSamples();
   private readonly history = new PreRoastHistory();
   private clientUuid: string | null = null;
   private lastAutoSaveAt: string | null = null;
@@ -80,8 +69,8 @@ export class RoastSession {
   private readonly listeners = new Set<RoastSessionListener>();
   private readonly subscribers = new Set<() => void>();
   private state: RoastSessionState | null = null;
-  private stopTick: (() => void) | null = null;
-  private stopAutoSave: (() => void) | null = null;
+  private readonly timers: SessionTimers;
+  private readonly wakeLock: WakeLockHold;
   private readonly stopPoll: () => void;
 
   constructor(
@@ -92,16 +81,18 @@ export class RoastSession {
     this.channels = options.extraChannels ?? [];
     this.ror = new RorTracker(this.settings);
     this.mirrors = new SessionMirrors(effects.session);
+    this.recovery = new RecoveryStore(effects.local);
+    this.timers = new SessionTimers(effects.timers);
+    this.wakeLock = new WakeLockHold(effects.wakeLock);
     this.restoreMirrors();
-    this.stopPoll = every(effects.timers, CONNECTION_POLL_MS, () => this.refreshConnected());
+    this.stopPoll = every(effects.timers, CONNECTION_POLL_MS, () => this.beat());
   }
 
   dispose(): void {
+    this.mirrors.flush();
     this.stopPoll();
-    this.stopTick?.();
-    this.stopAutoSave?.();
-    this.stopTick = this.stopAutoSave = null;
-    this.releaseWakeLock();
+    this.timers.stop();
+    this.wakeLock.release();
     this.listeners.clear();
     this.subscribers.clear();
   }
@@ -146,7 +137,7 @@ export class RoastSession {
   }
 
   abortConfirmationKey(): 'confirm.abortRoasting' | 'confirm.cancelPrep' {
-    return this.charged ? 'confirm.abortRoasting' : 'confirm.cancelPrep';
+    return this.is.charged ? 'confirm.abortRoasting' : 'confirm.cancelPrep';
   }
 
   // ---- sources ----
@@ -223,15 +214,13 @@ export class RoastSession {
   setPageHidden(hidden: boolean): void {
     this.pageHidden = hidden;
     if (hidden) return;
-    if (this.wakeLockHeld) this.effects.wakeLock.request();
-    const last = this.curve[this.curve.length - 1]?.time ?? -Infinity;
-    for (const sample of this.hiddenBuffer) if (sample.time > last) this.curve.push(sample);
-    this.hiddenBuffer = [];
+    this.wakeLock.reassert();
+    this.hidden.mergeInto(this.curve);
     this.changed();
   }
 
   setOnline(online: boolean): void {
-    if (!online && this.roasting) this.wentOffline = true;
+    if (!online && this.is.roasting) this.wentOffline = true;
   }
 
   setSettings(change: Partial<SessionSettings>): void {
@@ -242,32 +231,31 @@ export class RoastSession {
   }
 
   isAutoSaveEnabled(): boolean {
-    return this.effects.local.getItem(AUTO_SAVE_ENABLED_KEY) !== 'false';
+    return this.recovery.enabled;
   }
 
   setAutoSaveEnabled(enabled: boolean): void {
-    this.effects.local.setItem(AUTO_SAVE_ENABLED_KEY, String(enabled));
-    if (!enabled) this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.recovery.setEnabled(enabled);
     this.syncTimers(true);
   }
 
   // ---- commands ----
 
   prepare(): void {
-    if (this.roasting || this.monitoring || this.ending) return;
-    if (!this.requireSource()) return;
+    const to = nextPhase(this.phase, 'prepare');
+    if (!to || !this.requireSource()) return;
     this.clearRoast();
-    this.monitoring = true;
+    this.phase = to;
     this.curve = this.history.toSamples(this.history.newest?.time ?? 0);
     this.afterCommand('prepare');
   }
 
   start(): void {
-    if (this.roasting || this.monitoring || this.ending) return;
-    if (!this.requireSource()) return;
+    const to = nextPhase(this.phase, 'start');
+    if (!to || !this.requireSource()) return;
     this.clearRoast();
     this.curve = this.history.toSamples(this.effects.clock.now());
-    this.roasting = true;
+    this.phase = to;
     this.manualEntryUsed = false;
     this.clientUuid = this.effects.uuid();
     this.afterCommand('start');
@@ -275,60 +263,48 @@ export class RoastSession {
 
   // `origin` (wall-clock ms) and `elapsedSeconds` come from automatic Charge: time 0 sits at the detected peak.
   charge(detected?: { origin: number; elapsedSeconds: number }): void {
-    const allowed = this.monitoring || (this.roasting && !this.charged);
-    if (!allowed || this.charged) return;
+    const to = nextPhase(this.phase, 'charge');
+    if (!to) return;
     const now = this.effects.clock.now();
     this.curve = this.history.toSamples(detected?.origin ?? this.history.newest?.time ?? now);
-    this.elapsed = detected ? Math.max(0, detected.elapsedSeconds) : 0;
-    this.tickCount = 0;
+    this.clock.charge(now, detected?.elapsedSeconds ?? 0);
     this.ror.clearSmoothing();
-    this.hiddenBuffer = [];
-    this.monitoring = false;
-    this.roasting = true;
-    this.paused = false;
-    this.charged = true;
-    this.chargeInstant = now - this.elapsed * 1000;
+    this.hidden.clear();
+    this.phase = to;
     this.clientUuid ??= this.effects.uuid();
     this.afterCommand('charge', { automatic: !!detected });
   }
 
   // The Drop button: the listeners mark the event, the session stops sampling.
   drop(): void {
-    if (!this.charged || !this.roasting || this.paused) return;
-    this.paused = true;
+    if (!this.enter('drop')) return;
     this.afterCommand('drop');
   }
 
   // Automatic Drop: the detector has marked the event already.
   pause(): void {
-    if (!this.charged || !this.roasting || this.paused) return;
-    this.paused = true;
+    if (!this.enter('drop')) return;
     this.syncTimers();
     this.changed();
   }
 
   resume(): void {
-    if (!this.paused || !this.roasting) return;
-    this.paused = false;
+    if (!this.enter('resume')) return;
     this.syncTimers();
     this.changed();
   }
 
   end(): void {
-    if (!this.charged || !this.roasting || this.saving) return;
-    this.chargeInstantAtEnd = this.chargeInstant;
-    this.roasting = false;
-    this.ending = true;
+    if (!this.enter('end')) return;
+    this.clock.markEnd();
     this.syncTimers();
     this.syncWakeLock();
     this.changed();
   }
 
   cancelEnd(): void {
-    if (!this.ending || this.saving) return;
-    this.ending = false;
-    this.chargeInstant = this.chargeInstantAtEnd;
-    this.roasting = true;
+    if (!this.enter('cancelEnd')) return;
+    this.clock.cancelEnd();
     this.syncTimers();
     this.syncWakeLock();
     this.changed();
@@ -336,27 +312,29 @@ export class RoastSession {
 
   // Hands the finished roast to the save step; the session returns to idle only when it succeeds.
   async save<T>(store: (roast: FinishedRoast) => Promise<T>): Promise<T | undefined> {
-    if (!this.ending || this.saving) return undefined;
-    this.saving = true;
+    if (!this.enter('save')) return undefined;
     this.changed();
     try {
       const result = await store(this.finishedRoast());
+      this.enter('saved');
       this.resetToIdle();
       return result;
+    } catch (error) {
+      this.enter('saveFailed');
+      throw error;
     } finally {
-      this.saving = false;
       this.changed();
     }
   }
 
   discard(): void {
-    if (!this.ending || this.saving) return;
+    if (!this.enter('discard')) return;
     this.resetToIdle();
     this.options.notify?.({ key: 'toast.logDeleted' });
   }
 
   abort(): void {
-    if (!this.monitoring && !this.roasting) return;
+    if (!this.enter('abort')) return;
     this.resetToIdle();
   }
 
@@ -365,17 +343,9 @@ export class RoastSession {
   // time 0 is the moment of Start until then.
   shiftCharge(seconds: number): void {
     if (!Number.isFinite(seconds)) return;
-    const period = this.settings.updateInterval;
-    if (this.chargeInstant === null) {
-      if (!this.roasting || this.charged) return;
-      this.chargeInstant = this.effects.clock.now() - this.tickCount * period * 1000;
-      this.elapsed = Math.floor(this.tickCount * period);
-    }
-    this.elapsed = Math.max(0, Math.floor(this.elapsed - seconds));
-    this.tickCount = Math.max(0, Math.round((this.tickCount * period - seconds) / period));
-    this.chargeInstant += seconds * 1000;
+    if (this.clock.chargeInstant === null && !this.enter('placeCharge')) return;
+    this.clock.shiftCharge(this.effects.clock.now(), seconds, this.settings.updateInterval);
     for (const sample of this.curve) sample.time -= seconds;
-    this.charged = true;
     this.changed();
   }
 
@@ -383,9 +353,8 @@ export class RoastSession {
 
   // On opening the live screen: the snapshot worth offering, or null after clearing what is left.
   openScreen(): RoastSnapshot | null {
-    const stored = readSnapshot(this.effects.local.getItem(SNAPSHOT_KEY));
-    if (stored.kind === 'offer') return stored.snapshot;
-    if (stored.kind !== 'none') this.effects.local.removeItem(SNAPSHOT_KEY);
+    const offered = this.recovery.offer();
+    if (offered) return offered;
     this.mirrors.remove();
     this.clearLiveValues();
     this.changed();
@@ -397,15 +366,13 @@ export class RoastSession {
     try {
       const curve = recoveredCurve(snapshot.temperatureData);
       this.curve = curve;
-      this.elapsed = Math.max(0, Math.floor(finiteOr(snapshot.elapsedTime, 0)));
-      this.tickCount = Math.max(0, Math.floor(finiteOr(snapshot.sampleCount, curve.length)));
+      const elapsed = Math.max(0, Math.floor(finiteOr(snapshot.elapsedTime, 0)));
+      const tickCount = Math.max(0, Math.floor(finiteOr(snapshot.sampleCount, curve.length)));
       this.live = { ...this.live, bt: finiteOr(snapshot.bt, 0), et: finiteOr(snapshot.et, 0) };
       this.ror.restart(finiteOr(snapshot.btRor, 0), finiteOr(snapshot.etRor, 0));
       this.clientUuid = typeof snapshot.clientUuid === 'string' ? snapshot.clientUuid : this.effects.uuid();
-      if (hasChargeEvent(snapshot.events)) {
-        this.charged = this.roasting = this.paused = true;
-        this.chargeInstant = this.effects.clock.now() - this.elapsed * 1000;
-      }
+      const charged = hasChargeEvent(snapshot.events) && this.enter('recover');
+      this.clock.restore(this.effects.clock.now(), elapsed, tickCount, charged);
       this.syncTimers();
       this.syncWakeLock();
       this.changed();
@@ -419,7 +386,7 @@ export class RoastSession {
   }
 
   dismissRecovery(): void {
-    this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.recovery.remove();
     this.mirrors.remove();
   }
 
@@ -434,17 +401,17 @@ export class RoastSession {
     const next = takeReading(kind, this.live, reading, seconds, this.channels);
     const { bt, et } = next;
     this.live = { ...next, bt: this.live.bt, et: this.live.et };
-    if (!this.roasting && next.btRor !== null && next.etRor !== null) this.ror.show(next.btRor, next.etRor);
+    if (!this.is.roasting && next.btRor !== null && next.etRor !== null) this.ror.show(next.btRor, next.etRor);
     this.setTemperatures(bt, et);
-    if (kind === 'serial' && this.pageHidden && this.charged) this.bufferHidden(now);
+    if (kind === 'serial' && this.pageHidden && this.is.charged) this.bufferHidden(now);
   }
 
   private setTemperatures(bt: number, et: number): void {
     const moved = bt !== this.live.bt || et !== this.live.et;
     this.live = { ...this.live, bt, et };
     if (moved) {
-      if (bt > 0 || et > 0) this.mirrors.writeTemperatures(bt, et);
-      if (this.connected && !this.roasting && !this.ending) this.updateHistory();
+      if (bt > 0 || et > 0) this.mirrors.noteTemperatures(bt, et);
+      if (this.connected && (this.phase === 'idle' || this.phase === 'monitoring')) this.updateHistory();
       const view = this.getSnapshot();
       for (const l of this.listeners) l.onTemperatures?.(bt, et, view);
     }
@@ -457,33 +424,30 @@ export class RoastSession {
     this.history.add(now, bt, et);
     const ror = this.history.ror(now, bt, et, this.settings.rorInterval);
     if (ror) this.ror.apply(ror.bt, ror.et, 0.5);
-    this.writeHistoryMirror();
-    if (this.monitoring) this.curve = this.history.toSamples(this.history.newest?.time ?? now);
+    this.mirrors.noteHistory(this.history.all.slice(-PRE_ROAST_HISTORY_STORED));
+    this.mirrors.noteRor(this.ror.record());
+    if (this.phase === 'monitoring') this.curve = this.history.toSamples(this.history.newest?.time ?? now);
     this.state = null;
   }
 
   private bufferHidden(now: number): void {
-    if (this.chargeInstant === null) return;
-    const time = (now - this.chargeInstant) / 1000;
-    const last = this.hiddenBuffer[this.hiddenBuffer.length - 1];
-    if (last && time - last.time < (this.settings.updateInterval || 0.5)) return;
-    this.hiddenBuffer.push(this.sample(time, this.live.bt, this.live.et, now, false));
+    const time = this.clock.at(now);
+    if (time === null) return;
+    this.hidden.add(time, this.settings.updateInterval || 0.5, (t) => this.sample(t, this.live.bt, this.live.et, now, false));
   }
 
   // ---- internals: the tick ----
 
   private tick(): void {
     const now = this.effects.clock.now();
-    const period = this.settings.updateInterval;
-    this.tickCount += 1;
-    const r = this.charged && this.chargeInstant !== null ? (now - this.chargeInstant) / 1000 : this.tickCount * period;
-    this.elapsed = this.charged ? Math.max(0, Math.floor(r)) : 0;
+    const r = this.clock.tick(now, this.settings.updateInterval, this.is.charged);
     const { bt, et } = this.ror.smoothTemperatures(this.live.bt, this.live.et, this.settings.tempSmoothing);
     this.ror.lookBack(this.curve, r, bt, et, this.settings);
     const gapOpen = this.gaps.open !== undefined;
     const last = this.curve[this.curve.length - 1];
     if (!this.pageHidden && !gapOpen && (!last || r >= last.time)) this.curve.push(this.sample(r, bt, et, now, true));
-    this.mirrors.writeRor(this.ror.record());
+    this.mirrors.noteRor(this.ror.record());
+    this.mirrors.flush();
     this.state = null;
     const view = this.getSnapshot();
     for (const l of this.listeners) l.onTick?.(r, bt, view);
@@ -498,13 +462,19 @@ export class RoastSession {
 
   // ---- internals: connection, timers, storage ----
 
+  // Between roast ticks the connection poll is the session's tick for the mirrors.
+  private beat(): void {
+    this.refreshConnected();
+    if (!isSampling(this.phase)) this.mirrors.flush();
+  }
+
   private refreshConnected(): void {
     const { connections } = this.effects;
     const shared = connections.serialConnected() || connections.bridgeConnected();
     const connected = shared || this.manualEntry || this.ownSources.size > 0;
     const flipped = connected !== this.connected;
     this.connected = connected;
-    if (this.roasting || this.ending) this.gaps.track(this.connected, this.hadSource, this.elapsed);
+    if (this.is.roasting || this.is.ending) this.gaps.track(this.connected, this.hadSource, this.clock.elapsed);
     if (connected) this.hadSource = true;
     if (flipped) this.changed();
   }
@@ -517,42 +487,22 @@ export class RoastSession {
   }
 
   private syncTimers(restart = false): void {
-    const sampling = this.roasting && !this.paused;
-    if (restart || !sampling) {
-      this.stopTick?.();
-      this.stopAutoSave?.();
-      this.stopTick = this.stopAutoSave = null;
-    }
-    if (!sampling) return;
-    const { timers } = this.effects;
-    this.stopTick ??= every(timers, this.settings.updateInterval * 1000, () => this.tick());
-    if (this.isAutoSaveEnabled()) {
-      this.stopAutoSave ??= every(timers, this.settings.autoSaveInterval * 1000, () => this.autoSave());
-    }
+    const sampling = isSampling(this.phase);
+    const tick = { ms: this.settings.updateInterval * 1000, run: () => this.tick() };
+    const autoSave = { ms: this.settings.autoSaveInterval * 1000, run: () => this.autoSave() };
+    this.timers.sync(sampling, restart, tick, sampling && this.recovery.enabled ? autoSave : null);
   }
 
   private syncWakeLock(): void {
-    const wanted = this.roasting || this.monitoring;
-    if (wanted && !this.wakeLockHeld) {
-      this.wakeLockHeld = true;
-      this.effects.wakeLock.request();
-    } else if (!wanted) {
-      this.releaseWakeLock();
-    }
-  }
-
-  private releaseWakeLock(): void {
-    if (!this.wakeLockHeld) return;
-    this.wakeLockHeld = false;
-    this.effects.wakeLock.release();
+    this.wakeLock.want(this.is.roasting || this.is.monitoring);
   }
 
   private autoSave(): void {
-    if (this.saving || !this.roasting || this.paused || !this.isAutoSaveEnabled()) return;
+    if (!isSampling(this.phase) || !this.recovery.enabled) return;
     const savedAt = new Date(this.effects.clock.now()).toISOString();
     const snapshot: RoastSnapshot = {
       ...(this.options.snapshotForm?.() ?? EMPTY_FORM),
-      elapsedTime: this.elapsed,
+      elapsedTime: this.clock.elapsed,
       sampleCount: this.curve.length,
       temperatureData: this.curve,
       bt: this.live.bt,
@@ -564,16 +514,12 @@ export class RoastSession {
       clientUuid: this.clientUuid,
     };
     try {
-      this.effects.local.setItem(SNAPSHOT_KEY, JSON.stringify(snapshot));
+      this.recovery.write(snapshot);
       this.lastAutoSaveAt = savedAt;
       this.changed();
     } catch (error) {
       this.effects.log('[roastSession] 자동 저장 실패', error);
     }
-  }
-
-  private writeHistoryMirror(): void {
-    this.mirrors.writeHistory(this.history.all.slice(-PRE_ROAST_HISTORY_STORED), this.ror.record());
   }
 
   private restoreMirrors(): void {
@@ -586,16 +532,13 @@ export class RoastSession {
   // ---- internals: state ----
 
   private finishedRoast(): FinishedRoast {
-    const gaps = this.gaps.list;
     return {
       curve: [...this.curve],
-      gaps: gaps.map((g) => ({ ...g })),
-      gapCount: gaps.length,
-      gapSeconds: this.gaps.totalSeconds(this.elapsed),
+      ...this.gaps.summary(this.clock.elapsed),
       clientUuid: this.clientUuid,
       manualEntry: this.manualEntryUsed,
       wentOffline: this.wentOffline,
-      elapsedSeconds: this.elapsed,
+      elapsedSeconds: this.clock.elapsed,
     };
   }
 
@@ -607,22 +550,21 @@ export class RoastSession {
   // What Prepare and Start clear: the roast so far, not the readings.
   private clearRoast(): void {
     this.curve = [];
-    this.hiddenBuffer = [];
+    this.hidden.clear();
     this.ror.reset();
-    this.tickCount = 0;
-    this.elapsed = 0;
+    this.clock.restart();
   }
 
   private resetToIdle(): void {
-    this.roasting = this.monitoring = this.charged = this.paused = this.ending = false;
+    this.phase = 'idle';
     this.manualEntryUsed = this.wentOffline = this.hadSource = false;
-    this.chargeInstant = this.chargeInstantAtEnd = null;
+    this.clock.clear();
     this.clientUuid = null;
     this.clearRoast();
     this.gaps.clear();
     this.history.clear();
     this.clearLiveValues();
-    this.effects.local.removeItem(SNAPSHOT_KEY);
+    this.recovery.remove();
     this.mirrors.remove();
     const reloaded = this.options.reloadSettings?.();
     if (reloaded) this.setSettings(reloaded);
@@ -640,6 +582,17 @@ export class RoastSession {
     this.changed();
   }
 
+  private get is(): PhaseFlags {
+    return phaseFlags(this.phase);
+  }
+
+  // Moves to the phase `command` leads to; false, and no move, where it does not apply.
+  private enter(command: PhaseCommand): boolean {
+    const to = nextPhase(this.phase, command);
+    if (to) this.phase = to;
+    return to !== null;
+  }
+
   private changed(): void {
     this.state = null;
     for (const callback of this.subscribers) callback();
@@ -647,13 +600,9 @@ export class RoastSession {
 
   private buildState(): RoastSessionState {
     return {
-      roasting: this.roasting,
-      monitoring: this.monitoring,
-      charged: this.charged,
-      paused: this.paused,
-      ending: this.ending,
-      chargeInstant: this.chargeInstant,
-      elapsedSeconds: this.elapsed,
+      ...this.is,
+      chargeInstant: this.clock.chargeInstant,
+      elapsedSeconds: this.clock.elapsed,
       bt: this.live.bt,
       et: this.live.et,
       gas: this.live.gas,
@@ -663,11 +612,10 @@ export class RoastSession {
       curve: this.curve,
       gaps: this.gaps.list,
       ...this.ror.record(),
-      tickCount: this.tickCount,
+      tickCount: this.clock.tickCount,
       connected: this.connected,
       manualEntry: this.manualEntry,
       manualEntryUsed: this.manualEntryUsed,
-      saving: this.saving,
       hadGap: this.gaps.hadGap,
       wentOffline: this.wentOffline,
       clientUuid: this.clientUuid,

@@ -23,20 +23,31 @@ export interface StoredMirrors {
   history: HistoryEntry[] | null;
 }
 
+// Readings only note what changed; `flush` writes it, once per tick, so a fast source does not turn every
+// reading into storage writes.
 export class SessionMirrors {
+  private pending: { temps?: { bt: number; et: number }; ror?: RorRecord; history?: readonly HistoryEntry[] } = {};
+
   constructor(private readonly store: KeyValueStore) {}
 
-  writeTemperatures(bt: number, et: number): void {
-    this.store.setItem(LIVE_TEMPS_KEY, JSON.stringify({ bt, et }));
+  noteTemperatures(bt: number, et: number): void {
+    this.pending.temps = { bt, et };
   }
 
-  writeRor(record: RorRecord): void {
-    this.store.setItem(ROR_DATA_KEY, JSON.stringify(record));
+  noteRor(record: RorRecord): void {
+    this.pending.ror = record;
   }
 
-  writeHistory(entries: readonly HistoryEntry[], record: RorRecord): void {
-    this.store.setItem(PRE_ROAST_HISTORY_KEY, JSON.stringify(entries));
-    this.writeRor(record);
+  noteHistory(entries: readonly HistoryEntry[]): void {
+    this.pending.history = entries;
+  }
+
+  flush(): void {
+    const { temps, ror, history } = this.pending;
+    this.pending = {};
+    if (history) this.store.setItem(PRE_ROAST_HISTORY_KEY, JSON.stringify(history));
+    if (temps) this.store.setItem(LIVE_TEMPS_KEY, JSON.stringify(temps));
+    if (ror) this.store.setItem(ROR_DATA_KEY, JSON.stringify(ror));
   }
 
   read(): StoredMirrors {
@@ -49,6 +60,7 @@ export class SessionMirrors {
   }
 
   remove(): void {
+    this.pending = {};
     for (const key of [PRE_ROAST_HISTORY_KEY, LIVE_TEMPS_KEY, ROR_DATA_KEY]) this.store.removeItem(key);
   }
 }
