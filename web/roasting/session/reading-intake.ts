@@ -2,7 +2,7 @@
 // and the reading filters in front of every one of them.
 import type { Reading, SourceKind } from '../../roaster/reading';
 import { clampDisplayRor, rejectImplausibleControlValue, rejectTempSpike } from '../../roaster/reading-filters';
-import type { ExtraChannelValue } from '../types';
+import type { ExtraChannelValue, RoastSample } from '../types';
 
 export type { SourceKind } from '../../roaster/reading';
 
@@ -76,4 +76,17 @@ export function bridgeSetpoints(reading: Reading, current: { gas: number; airflo
     airflow: round(reading.airPressure, current.airflow),
     drum: round(reading.drumSpeed, current.drum),
   };
+}
+
+// One curve point: the temperatures and rates at `time`, with the controls given (zero for a point made up later).
+export function sampleAt(
+  time: number,
+  temps: { bt: number; et: number },
+  ror: { bt: number; et: number },
+  controls: Pick<LiveValues, 'gas' | 'airflow' | 'drumSpeed'>,
+  now: number,
+): RoastSample {
+  const { gas, airflow, drumSpeed } = controls;
+  const timestamp = new Date(now).toISOString();
+  return { time, bt: temps.bt, et: temps.et, btRor: ror.bt, etRor: ror.et, power: gas, airflow, drumSpeed, gas, timestamp };
 }

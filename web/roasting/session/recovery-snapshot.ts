@@ -2,6 +2,7 @@
 // read back and which snapshots are worth offering. Writing it on a timer and restoring from it is the session's job.
 import { SNAPSHOT_KEY, type PhaseData, type RoastEvent, type RoastSample } from '../types';
 import type { KeyValueStore } from './effects';
+import { finiteOr } from './finite-or';
 
 export const AUTO_SAVE_ENABLED_KEY = 'autoSaveEnabled';
 
@@ -108,6 +109,52 @@ export function recoveredCurve(data: unknown[]): RoastSample[] {
 
 export function hasChargeEvent(events: unknown): boolean {
   return Array.isArray(events) && events.some((e) => (e as RoastEvent | null)?.label === 'Charge');
+}
+
+// The engine's part of a snapshot, checked: a curve that is not one throws RecoveryError.
+export interface RecoveredEngine {
+  curve: RoastSample[];
+  elapsed: number;
+  tickCount: number;
+  bt: number;
+  et: number;
+  btRor: number;
+  etRor: number;
+  clientUuid: string | null;
+  charged: boolean;
+}
+
+export type EngineValues = Omit<RecoveredEngine, 'tickCount' | 'charged'>;
+
+export function roastSnapshot(form: SnapshotForm, engine: EngineValues, savedAt: string): RoastSnapshot {
+  return {
+    ...form,
+    elapsedTime: engine.elapsed,
+    sampleCount: engine.curve.length,
+    temperatureData: engine.curve,
+    bt: engine.bt,
+    et: engine.et,
+    btRor: engine.btRor,
+    etRor: engine.etRor,
+    savedAt,
+    isRoasting: true,
+    clientUuid: engine.clientUuid,
+  };
+}
+
+export function recoveredEngine(snapshot: RoastSnapshot): RecoveredEngine {
+  const curve = recoveredCurve(snapshot.temperatureData);
+  return {
+    curve,
+    elapsed: Math.max(0, Math.floor(finiteOr(snapshot.elapsedTime, 0))),
+    tickCount: Math.max(0, Math.floor(finiteOr(snapshot.sampleCount, curve.length))),
+    bt: finiteOr(snapshot.bt, 0),
+    et: finiteOr(snapshot.et, 0),
+    btRor: finiteOr(snapshot.btRor, 0),
+    etRor: finiteOr(snapshot.etRor, 0),
+    clientUuid: typeof snapshot.clientUuid === 'string' ? snapshot.clientUuid : null,
+    charged: hasChargeEvent(snapshot.events),
+  };
 }
 
 export class RecoveryStore {

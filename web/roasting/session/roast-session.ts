@@ -19,8 +19,10 @@ import {
   type RoastSessionOptions,
   type RoastSessionState,
 } from './session-state';
-import { bridgeSetpoints, takeReading, type ExtraChannelProfile, type LiveValues, type SourceKind } from './reading-intake';
-import { EMPTY_FORM, hasChargeEvent, RecoveryStore, recoveredCurve, type RoastSnapshot } from './recovery-snapshot';
+import { bridgeSetpoints, sampleAt, takeReading, type ExtraChannelProfile, type LiveValues, type SourceKind } from './reading-intake';
+import { EMPTY_FORM, RecoveryStore, recoveredEngine, roastSnapshot, type RoastSnapshot } from './recovery-snapshot';
+import { finiteOr } from './finite-or';
+import { SourceAttachments } from './source-attachments';
 import {
   CONNECTION_POLL_MS,
   DEFAULT_SESSION_SETTINGS,
@@ -35,8 +37,6 @@ export { LIVE_TEMPS_KEY, PRE_ROAST_HISTORY_KEY, ROR_DATA_KEY } from './session-m
 export type { SourceHandle } from '../../roaster/reading';
 export type { ControlSetpoints, RoastSessionOptions, RoastSessionState, SessionNotice } from './session-state';
 
-const finiteOr = (value: unknown, fallback: number) =>
-  typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 
 export class RoastSession {
   private settings: SessionSettings;
@@ -65,7 +65,13 @@ export class RoastSession {
   private lastReadingAt: number | null = null;
   private setpoints: ControlSetpoints = { ...INITIAL_SETPOINTS };
 
-  private readonly ownSources = new Set<object>();
+  private readonly sources = new SourceAttachments(
+    (kind, reading, first) => {
+      if (kind === 'bridge' && first) this.setpoints = bridgeSetpoints(reading, this.setpoints);
+      this.intake(kind, reading);
+    },
+    () => this.refreshConnected(),
+  );
   private readonly listeners = new Set<RoastSessionListener>();
   private readonly subscribers = new Set<() => void>();
   private state: RoastSessionState | null = null;
@@ -142,28 +148,8 @@ export class RoastSession {
 
   // ---- sources ----
 
-  // Bridge, Phidget and simulation handles count as a connected source while attached; the serial manager's
-  // connection is asked of the shared connections instead.
   attach(kind: SourceKind): SourceHandle {
-    const token = {};
-    let attached = true;
-    let first = true;
-    if (kind !== 'serial') this.ownSources.add(token);
-    this.refreshConnected();
-    return {
-      push: (reading) => {
-        if (!attached) return;
-        if (kind === 'bridge' && first) this.setpoints = bridgeSetpoints(reading, this.setpoints);
-        first = false;
-        this.intake(kind, reading);
-      },
-      detach: () => {
-        if (!attached) return;
-        attached = false;
-        this.ownSources.delete(token);
-        this.refreshConnected();
-      },
-    };
+    return this.sources.attach(kind);
   }
 
   // Once when the live screen opens: the serial manager's own history and latest reading.
@@ -297,17 +283,13 @@ export class RoastSession {
   end(): void {
     if (!this.enter('end')) return;
     this.clock.markEnd();
-    this.syncTimers();
-    this.syncWakeLock();
-    this.changed();
+    this.settle();
   }
 
   cancelEnd(): void {
     if (!this.enter('cancelEnd')) return;
     this.clock.cancelEnd();
-    this.syncTimers();
-    this.syncWakeLock();
-    this.changed();
+    this.settle();
   }
 
   // Hands the finished roast to the save step; the session returns to idle only when it succeeds.
@@ -364,18 +346,14 @@ export class RoastSession {
   // Restores the engine's part of a snapshot; the caller restores the form and the event bookkeeping from it.
   recover(snapshot: RoastSnapshot): boolean {
     try {
-      const curve = recoveredCurve(snapshot.temperatureData);
-      this.curve = curve;
-      const elapsed = Math.max(0, Math.floor(finiteOr(snapshot.elapsedTime, 0)));
-      const tickCount = Math.max(0, Math.floor(finiteOr(snapshot.sampleCount, curve.length)));
-      this.live = { ...this.live, bt: finiteOr(snapshot.bt, 0), et: finiteOr(snapshot.et, 0) };
-      this.ror.restart(finiteOr(snapshot.btRor, 0), finiteOr(snapshot.etRor, 0));
-      this.clientUuid = typeof snapshot.clientUuid === 'string' ? snapshot.clientUuid : this.effects.uuid();
-      const charged = hasChargeEvent(snapshot.events) && this.enter('recover');
-      this.clock.restore(this.effects.clock.now(), elapsed, tickCount, charged);
-      this.syncTimers();
-      this.syncWakeLock();
-      this.changed();
+      const engine = recoveredEngine(snapshot);
+      this.curve = engine.curve;
+      this.live = { ...this.live, bt: engine.bt, et: engine.et };
+      this.ror.restart(engine.btRor, engine.etRor);
+      this.clientUuid = engine.clientUuid ?? this.effects.uuid();
+      const charged = engine.charged && this.enter('recover');
+      this.clock.restore(this.effects.clock.now(), engine.elapsed, engine.tickCount, charged);
+      this.settle();
       this.options.notify?.({ key: 'toast.sessionRecovered', savedAt: String(snapshot.savedAt ?? '') });
       return true;
     } catch (error) {
@@ -433,7 +411,7 @@ export class RoastSession {
   private bufferHidden(now: number): void {
     const time = this.clock.at(now);
     if (time === null) return;
-    this.hidden.add(time, this.settings.updateInterval || 0.5, (t) => this.sample(t, this.live.bt, this.live.et, now, false));
+    this.hidden.add(time, this.settings.updateInterval || 0.5, (t) => sampleAt(t, this.live, this.ror, ZERO_VALUES, now));
   }
 
   // ---- internals: the tick ----
@@ -445,19 +423,13 @@ export class RoastSession {
     this.ror.lookBack(this.curve, r, bt, et, this.settings);
     const gapOpen = this.gaps.open !== undefined;
     const last = this.curve[this.curve.length - 1];
-    if (!this.pageHidden && !gapOpen && (!last || r >= last.time)) this.curve.push(this.sample(r, bt, et, now, true));
+    if (!this.pageHidden && !gapOpen && (!last || r >= last.time)) this.curve.push(sampleAt(r, { bt, et }, this.ror, this.live, now));
     this.mirrors.noteRor(this.ror.record());
     this.mirrors.flush();
     this.state = null;
     const view = this.getSnapshot();
     for (const l of this.listeners) l.onTick?.(r, bt, view);
     this.changed();
-  }
-
-  private sample(time: number, bt: number, et: number, now: number, withControls: boolean): RoastSample {
-    const { gas, airflow, drumSpeed } = withControls ? this.live : ZERO_VALUES;
-    const timestamp = new Date(now).toISOString();
-    return { time, bt, et, btRor: this.ror.bt, etRor: this.ror.et, power: gas, airflow, drumSpeed, gas, timestamp };
   }
 
   // ---- internals: connection, timers, storage ----
@@ -471,7 +443,7 @@ export class RoastSession {
   private refreshConnected(): void {
     const { connections } = this.effects;
     const shared = connections.serialConnected() || connections.bridgeConnected();
-    const connected = shared || this.manualEntry || this.ownSources.size > 0;
+    const connected = shared || this.manualEntry || this.sources.connectedCount > 0;
     const flipped = connected !== this.connected;
     this.connected = connected;
     if (this.is.roasting || this.is.ending) this.gaps.track(this.connected, this.hadSource, this.clock.elapsed);
@@ -497,22 +469,24 @@ export class RoastSession {
     this.wakeLock.want(this.is.roasting || this.is.monitoring);
   }
 
+  private settle(): void {
+    this.syncTimers();
+    this.syncWakeLock();
+    this.changed();
+  }
+
   private autoSave(): void {
     if (!isSampling(this.phase) || !this.recovery.enabled) return;
     const savedAt = new Date(this.effects.clock.now()).toISOString();
-    const snapshot: RoastSnapshot = {
-      ...(this.options.snapshotForm?.() ?? EMPTY_FORM),
-      elapsedTime: this.clock.elapsed,
-      sampleCount: this.curve.length,
-      temperatureData: this.curve,
+    const snapshot = roastSnapshot(this.options.snapshotForm?.() ?? EMPTY_FORM, {
+      elapsed: this.clock.elapsed,
+      curve: this.curve,
       bt: this.live.bt,
       et: this.live.et,
       btRor: this.ror.bt,
       etRor: this.ror.et,
-      savedAt,
-      isRoasting: true,
       clientUuid: this.clientUuid,
-    };
+    }, savedAt);
     try {
       this.recovery.write(snapshot);
       this.lastAutoSaveAt = savedAt;
@@ -568,8 +542,6 @@ export class RoastSession {
     this.mirrors.remove();
     const reloaded = this.options.reloadSettings?.();
     if (reloaded) this.setSettings(reloaded);
-    this.syncTimers();
-    this.syncWakeLock();
     this.afterCommand('reset');
   }
 

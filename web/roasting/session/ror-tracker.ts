@@ -3,6 +3,7 @@
 import type { RoastSample, RorTrend } from '../types';
 import { lastAtOrBefore, nextTrend, ratePerMinute, SmoothingWindow, STABLE, type TrendState } from './rate-of-rise';
 import type { SessionSettings } from './settings';
+import { finiteOr } from './finite-or';
 
 // What the "rorData" mirror holds.
 export interface RorRecord {
@@ -16,8 +17,6 @@ export interface RorRecord {
   etRorTrendDuration: number;
 }
 
-const finiteOr = (value: unknown, fallback: number) =>
-  typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 
 function restoredTrend(trend: unknown, duration: unknown): TrendState {
   const known = trend === 'rising' || trend === 'falling' || trend === 'stable';
