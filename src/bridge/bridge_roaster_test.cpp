@@ -101,7 +101,7 @@ TEST(BridgeAgainstRoasterSim, EveryRegisterTypeMatchesTheSimulator) {
 }
 
 TEST(BridgeAgainstRoasterSim, FahrenheitControllerIsReportedAsItsRegistersHoldIt) {
-  // Diedrich CR keeps BT and ET as floats in °F; converting to °C is the page's business.
+  // Diedrich CR keeps BT and ET as low-word-first floats in °F; converting to °C is the page's business.
   auto sim = start_roaster_sim({"tcp", "--port", "0", "--brand", "Diedrich", "--model", "CR"});
   if (!sim) GTEST_SKIP() << kSimMissing;
   ASSERT_TRUE(command_lines(*sim->process, "set bt 200"));
@@ -109,8 +109,8 @@ TEST(BridgeAgainstRoasterSim, FahrenheitControllerIsReportedAsItsRegistersHoldIt
   BridgeUnderTest bridge;
   TestPage page(bridge.port());
   page.send(modbus_connect(sim->port, Json::parse(R"({"slaveId": 1,
-      "bt": {"functionCode": 3, "address": 0, "scale": 1, "slaveId": 1, "dataType": "float"},
-      "et": {"functionCode": 3, "address": 4, "scale": 1, "slaveId": 1, "dataType": "float"}})")));
+      "bt": {"functionCode": 3, "address": 0, "scale": 1, "slaveId": 1, "dataType": "float", "byteOrder": "CDAB"},
+      "et": {"functionCode": 3, "address": 4, "scale": 1, "slaveId": 1, "dataType": "float", "byteOrder": "CDAB"}})")));
   ASSERT_TRUE(page.next("connected"));
   const Json data = data_where(page, [](const Json&) { return true; });
   EXPECT_TRUE(near(data["bt"], 392)) << data;

@@ -77,7 +77,7 @@ describe('machines in the cloud', () => {
   it('stores a quick-add simulation machine without channel settings', async () => {
     const result = await quickAddMachine(a, USER_A, quickAddRow({ name: 'Sim', preset: 'simulation' }), { first: false, track, texts });
     if (!result.ok) throw new Error(result.text);
-    expect(result.text).toBe("''Sim'' 로스터가 등록됐어요. 지금 바로 로스팅을 시작해보세요.");
+    expect(result.text).toBe("'Sim' 로스터가 등록됐어요. 지금 바로 로스팅을 시작해보세요.");
     expect(events.splice(0)).toEqual([['roaster_machine_registered', { first: false }]]);
     const machine = machineFromRow(result.row);
     expect([machine.preset, machine.channels.bt.enabled, machine.channels.gas.enabled, result.row.bt_settings]).toEqual(['simulation', true, false, {}]);

@@ -5,8 +5,9 @@ import type { SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { changeItemStock, moveRoastStock } from '../../web/inventory/coffee-stock';
+import { translate } from '../../web/frame/messages';
 import { editLot, moveLotStock, registerInbound } from '../../web/inventory/lot-ledger';
-import type { InboundForm } from '../../web/inventory/lot-forms';
+import { checkLotEditFigures, type InboundForm } from '../../web/inventory/lot-forms';
 import type { GreenBeanLot } from '../../web/inventory/lot-records';
 import { checkLowStockAndNotify } from '../../web/inventory/low-stock';
 import { syncRoastingLogs } from '../../web/inventory/roast-log-sync';
@@ -45,14 +46,18 @@ function ledgerState(gw: Gateway): string {
       from public.green_bean_lots l order by l.bean_name, l.initial_quantity_kg`);
 }
 
+const ko = (key: string, values?: Record<string, string | number>) => translate('ko', key, values);
+const registerInboundKo = (client: SupabaseClient, userId: string, typed: InboundForm, now: Date) =>
+  registerInbound(client, userId, typed, ko, now);
+
 // One afternoon at the ledger: a receipt, a second receipt for the same coffee turned into a re-receipt, a
 // withdrawal, one refused for lack of stock, a correction, an edit of the stock figure, and an unlinked lot.
 async function ledgerAfternoon(gw: Gateway): Promise<string> {
   const client = gw.client(gw.userToken(USER_A));
   gw.sql(`insert into public.coffees (id, user_id, name) values ('${COFFEE}', '${USER_A}', 'Kenya AA')`);
-  const first = await registerInbound(client, USER_A, form({ coffeeId: COFFEE, quantity: '12.346kg', unitPrice: '9000' }), NOW);
+  const first = await registerInboundKo(client, USER_A, form({ coffeeId: COFFEE, quantity: '12.346', unitPrice: '9,000' }), NOW);
   expect(first.kind).toBe('saved');
-  const again = await registerInbound(client, USER_A, form({ coffeeId: COFFEE, quantity: '3' }), NOW);
+  const again = await registerInboundKo(client, USER_A, form({ coffeeId: COFFEE, quantity: '3' }), NOW);
   if (again.kind !== 'redirect') throw new Error(`expected a redirect, got ${again.kind}`);
   expect([again.quantityKg, again.reason]).toEqual([3, '재입고']);
   const lotId = again.lot.id;
@@ -64,15 +69,18 @@ async function ledgerAfternoon(gw: Gateway): Promise<string> {
   // A stale figure on screen: the cloud refuses and no ledger row is written.
   const stale = { ...(await lotById(client, lotId)), current_quantity_kg: 50 };
   expect(await moveLotStock(client, stale, { type: 'out', figureKg: 20, reason: '', notes: '' }, NOW))
-    .toEqual({ ok: false, key: 'alerts.insufficientStock' });
+    .toEqual({ ok: false, key: 'alerts.insufficientStock', moved: false });
   expect(await moveLotStock(client, await lotById(client, lotId), { type: 'adjustment', figureKg: 10, reason: '실사', notes: '' }, NOW))
     .toEqual({ ok: true, balanceKg: 10 });
   const lot = await lotById(client, lotId);
   const edit = { beanName: 'Kenya AA ', stock: '9.5', origin: '', variety: '', processingMethod: 'Washed', supplier: '',
     arrivalDate: '2026-12-02', unitPrice: '9000.6', storageLocation: 'B-2', status: 'active' as const, notes: '' };
-  expect(await editLot(client, lot, edit, '원료수불부에서 재고 수정', NOW)).toEqual({ ok: true });
-  expect(await editLot(client, await lotById(client, lotId), edit, '원료수불부에서 재고 수정', NOW)).toEqual({ ok: true });
-  expect((await registerInbound(client, USER_A, form({ lotNumber: ' LOT-OWN ', beanName: 'Brazil', quantity: '1' }), NOW)).kind)
+  const figures = checkLotEditFigures(edit.stock, edit.unitPrice, ko);
+  if (!figures.ok) throw new Error(figures.message);
+  expect(await editLot(client, lot, edit, figures.figures, '원료수불부에서 재고 수정', NOW)).toEqual({ ok: true });
+  expect(await editLot(client, await lotById(client, lotId), edit, figures.figures, '원료수불부에서 재고 수정', NOW))
+    .toEqual({ ok: true });
+  expect((await registerInboundKo(client, USER_A, form({ lotNumber: ' LOT-OWN ', beanName: 'Brazil', quantity: '1' }), NOW)).kind)
     .toBe('saved');
   return ledgerState(gw);
 }
@@ -109,11 +117,11 @@ describe('green-bean ledger', () => {
     const lots = () => gw.sql("select count(*) from public.green_bean_lots where bean_name = 'Rollback'");
     gw.sql('revoke insert on public.green_bean_transactions from authenticated');
     try {
-      expect(await registerInbound(client, USER_A, form({ beanName: 'Rollback', quantity: '2' }), NOW))
+      expect(await registerInboundKo(client, USER_A, form({ beanName: 'Rollback', quantity: '2' }), NOW))
         .toMatchObject({ kind: 'error', key: 'alerts.transactionCreateFailedRolledBack' });
       expect(lots()).toBe('0');
       gw.sql('revoke delete on public.green_bean_lots from authenticated');
-      expect(await registerInbound(client, USER_A, form({ beanName: 'Rollback', quantity: '2' }), NOW))
+      expect(await registerInboundKo(client, USER_A, form({ beanName: 'Rollback', quantity: '2' }), NOW))
         .toMatchObject({ kind: 'error', key: 'alerts.transactionCreateFailedOrphan' });
       expect(lots()).toBe('1');
     } finally {
@@ -125,8 +133,8 @@ describe('green-bean ledger', () => {
     const gw = withProcedure;
     const before = ledgerState(gw);
     const client = gw.client(gw.userToken(USER_A));
-    for (const quantity of ['', '-1', 'abc', '1000001']) {
-      const result = await registerInbound(client, USER_A, form({ beanName: 'Nope', quantity }), NOW);
+    for (const quantity of ['', '-1', 'abc', '12kg', '1,00', '1000001']) {
+      const result = await registerInboundKo(client, USER_A, form({ beanName: 'Nope', quantity }), NOW);
       expect(result.kind).toBe('invalid');
     }
     expect(ledgerState(gw)).toBe(before);

@@ -69,11 +69,11 @@ TEST(CatalogMapTest, PlaceholdersSharedRegistersAndOtherEncodings) {
   CatalogModelView mcr = view("Mill City Roasters", "Phidget_&_Delta_controls_(port_on_the_right)_C");
   EXPECT_FALSE(mcr.map.serves(0));
   EXPECT_EQ(mcr.map.read(5, 3, 18176, 1, kValues).words, Words{2152});
-  // Cogen's airflow and pressure read one register: it holds the steady value once.
-  EXPECT_EQ(view("Cogen", "Series_C").map.read(1, 3, 114, 2, kValues).words, (Words{0x4248, 0x0000}));
-  // Gemma 2IND: 32-bit integers ×0.1; Loring: BCD ×0.1.
+  // Cogen's airflow and pressure read one register: it holds the steady value once, low word first.
+  EXPECT_EQ(view("Cogen", "Series_C").map.read(1, 3, 114, 2, kValues).words, (Words{0x0000, 0x4248}));
+  // Gemma 2IND: 32-bit integers ×0.1, low word first; Loring: BCD ×0.1.
   EXPECT_EQ(view("Sweet Coffee Italia", "Gemma_2IND").map.read(255, 3, 5000, 2, kValues).words,
-            (Words{0x0000, 1874}));
+            (Words{1874, 0x0000}));
   EXPECT_EQ(view("Loring", "Smart_Roast").map.read(1, 3, 768, 1, kValues).words, Words{0x1874});
 }
 
