@@ -47,7 +47,7 @@ async function alerts(): Promise<string[]> {
 describe('exports and backups in the window', () => {
   it('saves a record CSV into ~/Downloads and reports the path', async () => {
     await click('input[aria-label="all"]');
-    await click('.export-menu > button[aria-haspopup=menu]');
+    await click('.export-menu button[aria-haspopup=menu]');
     await click('[role=menuitem]');
     expect(await alerts()).toEqual(['다운로드 폴더에 저장했습니다: Downloads/납품기록.csv']);
     const text = await readFile(join(win.home, 'Downloads', '납품기록.csv'), 'utf8');
