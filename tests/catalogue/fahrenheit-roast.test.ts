@@ -24,6 +24,7 @@ afterEach(async () => {
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const FIRST_CRACK_C = 196;
+const HOLD_ROAST_S = 10;
 // The session's clock runs five times faster, so the roast passes the first 30 s (no automatic marks before)
 // in six real ones; the serial line keeps its real timing.
 const SPEED = 5;
@@ -73,12 +74,13 @@ it.skipIf(!sim)('records a °F controller in °C, first crack where its °F valu
   const roastSeconds = () => (roastClock.now() - chargedAt) / 1000;
   await roaster.command('set bt 180');
   while (roastSeconds() < 32) await sleep(50);
-  // The simulator's model runs in °C and shows °F on the wire; step its BT up 1 °C every roast second.
+  // The simulator's model runs in °C and shows °F on the wire; step its BT up 1 °C every roast second, and hold
+  // it at the mark long enough for a read and a tick to land there even on a busy machine.
   let crossedAt: number | null = null;
   for (let bt = 181; bt <= 205; bt += 1) {
     await roaster.command(`set bt ${bt}`);
-    if (bt >= FIRST_CRACK_C && crossedAt === null) crossedAt = roastSeconds();
-    await sleep(1000 / SPEED);
+    if (bt === FIRST_CRACK_C) crossedAt = roastSeconds();
+    await sleep(((bt === FIRST_CRACK_C ? HOLD_ROAST_S : 1) * 1000) / SPEED);
   }
   await sleep(1000);
   // The marks as the end dialog saves them, before the session returns to idle.
@@ -92,10 +94,10 @@ it.skipIf(!sim)('records a °F controller in °C, first crack where its °F valu
   expect(curve.every((s) => s.bt < 210)).toBe(true);
   const firstCrack = marks.events.find((e) => e.label === EVENT_LABELS.FIRST_CRACK);
   expect(firstCrack).toBeDefined();
-  expect(marks.phase.firstCrackTemp).toBeGreaterThanOrEqual(FIRST_CRACK_C);
-  expect(marks.phase.firstCrackTemp).toBeLessThan(FIRST_CRACK_C + 2);
-  // The °F value on the wire crossed 384.8 °F at `crossedAt`; a read and a tick (a few roast seconds at this
-  // speed) may pass before the mark.
+  // The °F value on the wire crossed 384.8 °F at `crossedAt` and stayed there for the hold: the mark lands
+  // within it, at the crossing temperature in °C.
+  expect(marks.phase.firstCrackTemp).toBeGreaterThanOrEqual(FIRST_CRACK_C - 0.1);
+  expect(marks.phase.firstCrackTemp).toBeLessThan(FIRST_CRACK_C + 1);
   expect(firstCrack!.time).toBeGreaterThanOrEqual(Math.floor(crossedAt!));
-  expect(firstCrack!.time).toBeLessThanOrEqual(crossedAt! + 4);
+  expect(firstCrack!.time).toBeLessThanOrEqual(crossedAt! + HOLD_ROAST_S);
 });
