@@ -6,18 +6,9 @@ import { createBridgeClient, type BridgeClient, type BridgeSocket } from '../../
 import { realTimers, systemClock, type Timers } from '../../web/roaster/effects';
 import type { Reading } from '../../web/roaster/reading';
 import { freePort, sleep } from '../desktop/lib/processes.mjs';
-import { startBridge, startSim, type Running } from './children';
+import { cleanups, runCleanups, startBridge, startSim, track } from './children';
 
-const cleanups: Array<() => Promise<void> | void> = [];
-afterEach(async () => {
-  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
-});
-
-async function track<T extends Running | null>(running: Promise<T>): Promise<T> {
-  const value = await running;
-  if (value) cleanups.push(value.stop);
-  return value;
-}
+afterEach(runCleanups);
 
 function client(port: number, timers: Timers = realTimers, logs: string[] = []): BridgeClient {
   const c = createBridgeClient({

@@ -65,3 +65,16 @@ export async function startSim(args: string[]): Promise<RunningSim | null> {
     },
   };
 }
+
+// What a test started or opened, undone after it in reverse order (`afterEach(runCleanups)`).
+export const cleanups: Array<() => Promise<void> | void> = [];
+
+export async function runCleanups(): Promise<void> {
+  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
+}
+
+export async function track<T extends Running | null>(running: Promise<T>): Promise<T> {
+  const value = await running;
+  if (value) cleanups.push(value.stop);
+  return value;
+}

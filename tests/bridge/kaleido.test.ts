@@ -10,18 +10,9 @@ import { connectNetworkRoaster } from '../../web/roaster/bridge-connect-flow';
 import { createConnectionDiagnostics } from '../../web/roaster/connection-diagnostics';
 import { realTimers, systemClock } from '../../web/roaster/effects';
 import type { Reading } from '../../web/roaster/reading';
-import { startBridge, startSim, type Running } from './children';
+import { cleanups, runCleanups, startBridge, startSim, track } from './children';
 
-const cleanups: Array<() => Promise<void> | void> = [];
-afterEach(async () => {
-  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
-});
-
-async function track<T extends Running | null>(running: Promise<T>): Promise<T> {
-  const value = await running;
-  if (value) cleanups.push(value.stop);
-  return value;
-}
+afterEach(runCleanups);
 
 async function until(check: () => boolean, what: string, timeoutMs = 10_000): Promise<void> {
   const end = Date.now() + timeoutMs;

@@ -14,18 +14,9 @@ import { pageSessionEffects } from '../../web/app/roasting/page-session-effects'
 import { RoastSession } from '../../web/roasting/session/roast-session';
 import { MemoryStore } from '../../web/roasting/session/testing/session-harness';
 import { freePort } from '../desktop/lib/processes.mjs';
-import { startBridge, startSim, type Running } from './children';
+import { cleanups, runCleanups, startBridge, startSim, track } from './children';
 
-const cleanups: Array<() => Promise<void> | void> = [];
-afterEach(async () => {
-  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
-});
-
-async function track<T extends Running | null>(running: Promise<T>): Promise<T> {
-  const value = await running;
-  if (value) cleanups.push(value.stop);
-  return value;
-}
+afterEach(runCleanups);
 
 // The dialog's path: brand, model, then the address the user types in place of the catalogue's.
 function machineFromCatalog(brand: string, model: string, port: number): StoredMachine {
