@@ -1,11 +1,13 @@
 #include "client_address.hpp"
 
+#include "request_fields.hpp"
+
 namespace crema::cloud {
 
 std::string client_address(const Request& request) {
-  auto it = request.find(boost::beast::string_view(kPeerHeader.data(), kPeerHeader.size()));
-  if (it == request.end() || it->value().empty()) return "unknown";
-  return std::string(sv(it->value()));
+  auto peer = header(request, kPeerHeader);
+  if (!peer || peer->empty()) return "unknown";
+  return std::string(*peer);
 }
 
 }  // namespace crema::cloud
