@@ -52,8 +52,4 @@ unsigned status_for_sqlstate(std::string_view sqlstate, bool anonymous) {
   return 400;
 }
 
-ApiError parse_error(std::string message, std::optional<std::string> details) {
-  return ApiError{400, "PGRST100", std::move(message), std::move(details), std::nullopt};
-}
-
 }  // namespace crema::cloud

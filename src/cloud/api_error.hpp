@@ -42,6 +42,4 @@ nlohmann::json error_body(const ApiError& error);
 // The HTTP status PostgREST answers for a PostgreSQL error; 42501 depends on whether the caller is anonymous.
 unsigned status_for_sqlstate(std::string_view sqlstate, bool anonymous);
 
-ApiError parse_error(std::string message, std::optional<std::string> details = std::nullopt);
-
 }  // namespace crema::cloud

@@ -2,33 +2,24 @@
 
 #include <charconv>
 
+#include "api_errors.hpp"
 #include "bounded_json.hpp"
 #include "percent_decode.hpp"
+#include "request_fields.hpp"
 
 namespace crema::cloud {
 namespace {
 
-// Query strings and paths as clients send them: a stray '%' is kept rather than refused.
-std::string percent_decode(std::string_view text, bool plus_is_space) {
-  return crema::percent_decode(text, {.plus_is_space = plus_is_space, .keep_malformed = true}).value();
-}
-
-ApiError not_acceptable_schema() {
-  return ApiError{406, "PGRST106", "The schema must be one of the following: public", std::nullopt,
-                  std::nullopt};
-}
-
-ApiError method_not_allowed(std::string_view method) {
-  return ApiError{405, "PGRST117", "Unsupported HTTP method: " + std::string(method), std::nullopt,
-                  std::nullopt};
+// Paths as clients send them: a stray '%' is kept rather than refused.
+std::string decode_path(std::string_view text) {
+  return crema::percent_decode(text, {.plus_is_space = false, .keep_malformed = true}).value();
 }
 
 ApiResult<int64_t> non_negative(std::string_view key, std::string_view text) {
   int64_t value = -1;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-    return parse_error("\"failed to parse " + std::string(key) + " parameter (" + std::string(text) + ")\"",
-                       "expected a non-negative integer");
+    return api_errors::unparsable(std::string(key) + " parameter", text, "expected a non-negative integer");
   return value;
 }
 
@@ -78,7 +69,7 @@ ApiResult<Action> action_for(http::verb method, bool is_rpc) {
     default:
       break;
   }
-  return method_not_allowed(sv(http::to_string(method)));
+  return api_errors::unsupported_method(sv(http::to_string(method)));
 }
 
 bool profile_ok(const Request& request, bool reading) {
@@ -89,25 +80,19 @@ bool profile_ok(const Request& request, bool reading) {
 ApiResult<nlohmann::json> parse_body(const Request& request, Action action) {
   if (request.body().empty()) {
     if (action == Action::call) return nlohmann::json::object();
-    return ApiError{400, "PGRST102", "Empty or invalid json", std::nullopt, std::nullopt};
+    return api_errors::invalid_json();
   }
   auto type = request.find(http::field::content_type);
   if (type != request.end() && !type->value().starts_with("application/json"))
-    return ApiError{415, "PGRST107", "None of these media types are available: " + std::string(type->value()),
-                    std::nullopt, std::nullopt};
+    return api_errors::unsupported_media_type(sv(type->value()));
   auto parsed = parse_bounded_json(request.body());
-  if (parsed.status == JsonStatus::too_deep)
-    return ApiError{400, "PGRST102",
-                    "JSON is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep",
-                    std::nullopt, std::nullopt};
+  if (parsed.status == JsonStatus::too_deep) return api_errors::json_too_deep();
   nlohmann::json& body = parsed.value;
   bool shape_ok = body.is_object() || (body.is_array() && action == Action::insert);
-  if (body.is_discarded() || !shape_ok)
-    return ApiError{400, "PGRST102", "Empty or invalid json", std::nullopt, std::nullopt};
+  if (body.is_discarded() || !shape_ok) return api_errors::invalid_json();
   if (body.is_array()) {
     for (const auto& row : body) {
-      if (!row.is_object())
-        return ApiError{400, "PGRST102", "All object keys must match", std::nullopt, std::nullopt};
+      if (!row.is_object()) return api_errors::keys_must_match();
     }
   }
   return std::move(body);
@@ -153,29 +138,12 @@ std::optional<ApiError> apply_parameter(ApiRequest& api, const std::string& key,
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> decode_query(std::string_view query) {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  while (!query.empty()) {
-    auto amp = query.find('&');
-    std::string_view part = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    if (part.empty()) continue;
-    auto eq = part.find('=');
-    std::string key = percent_decode(part.substr(0, eq), true);
-    std::string value =
-        eq == std::string_view::npos ? std::string() : percent_decode(part.substr(eq + 1), true);
-    pairs.emplace_back(std::move(key), std::move(value));
-  }
-  return pairs;
-}
-
 ApiResult<ApiRequest> parse_api_request(const Request& request, std::string_view path,
                                         std::string_view query) {
   if (path.starts_with("/")) path.remove_prefix(1);
   bool is_rpc = path.starts_with("rpc/");
   if (is_rpc) path.remove_prefix(4);
-  if (path.empty() || path.find('/') != std::string_view::npos)
-    return ApiError{404, "PGRST125", "Invalid path specified in request URL", std::nullopt, std::nullopt};
+  if (path.empty() || path.find('/') != std::string_view::npos) return api_errors::invalid_path();
 
   auto action = action_for(request.method(), is_rpc);
   if (!action) return action.error();
@@ -183,8 +151,8 @@ ApiResult<ApiRequest> parse_api_request(const Request& request, std::string_view
   api.action = action.value();
   api.head = request.method() == http::verb::head;
   api.read_only = request.method() == http::verb::get || api.head;
-  api.target = percent_decode(path, false);
-  if (!profile_ok(request, api.read_only)) return not_acceptable_schema();
+  api.target = decode_path(path);
+  if (!profile_ok(request, api.read_only)) return api_errors::schema_not_public();
 
   auto accept = request.find(http::field::accept);
   api.single_object = accept != request.end() &&

@@ -48,7 +48,4 @@ struct ApiRequest {
 ApiResult<ApiRequest> parse_api_request(const Request& request, std::string_view path,
                                         std::string_view query);
 
-// Splits a raw query string into decoded key/value pairs, in order ('+' is a space, as browsers send it).
-std::vector<std::pair<std::string, std::string>> decode_query(std::string_view query);
-
 }  // namespace crema::cloud

@@ -2,16 +2,14 @@
 
 #include <cmath>
 
+#include "api_errors.hpp"
 #include "jwt.hpp"
+#include "request_fields.hpp"
 
 namespace crema::cloud {
 namespace {
 
 constexpr size_t kCacheLimit = 20000;
-
-ApiError unauthorized(std::string code, std::string message) {
-  return ApiError{401, std::move(code), std::move(message), std::nullopt, std::nullopt};
-}
 
 bool audience_is_authenticated(const nlohmann::json& claims) {
   auto aud = claims.find("aud");
@@ -25,15 +23,6 @@ bool audience_is_authenticated(const nlohmann::json& claims) {
   return false;
 }
 
-std::optional<std::string_view> bearer_token(std::string_view authorization) {
-  constexpr std::string_view kPrefix = "bearer ";
-  if (authorization.size() <= kPrefix.size()) return std::nullopt;
-  for (size_t i = 0; i < kPrefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(authorization[i])) != kPrefix[i]) return std::nullopt;
-  }
-  return authorization.substr(kPrefix.size());
-}
-
 }  // namespace
 
 Authenticator::Authenticator(std::string secret) : secret_(std::move(secret)) {}
@@ -42,15 +31,16 @@ ApiResult<Authenticator::Cached> Authenticator::verify_uncached(std::string_view
   auto verified = verify_hs256(token, secret_, now);
   if (auto* error = std::get_if<JwtError>(&verified)) {
     bool claims_fault = error->fault == JwtFault::expired || error->fault == JwtFault::not_yet_valid;
-    return unauthorized(claims_fault ? "PGRST303" : "PGRST301", error->message);
+    return claims_fault ? api_errors::jwt_claims_rejected(error->message)
+                        : api_errors::invalid_jwt(error->message);
   }
   auto& jwt = std::get<VerifiedJwt>(verified);
   auto role = jwt.claims.find("role");
   std::string role_name = role != jwt.claims.end() && role->is_string() ? role->get<std::string>() : "anon";
   if (role_name == "authenticated" && !audience_is_authenticated(jwt.claims))
-    return unauthorized("PGRST303", "JWT audience claim is not 'authenticated'");
+    return api_errors::wrong_audience();
   if (role_name != "anon" && role_name != "authenticated" && role_name != "service_role")
-    return unauthorized("PGRST303", "JWT role is not allowed");
+    return api_errors::role_not_allowed();
   std::optional<int64_t> expires;
   if (auto exp = jwt.claims.find("exp"); exp != jwt.claims.end())
     expires = static_cast<int64_t>(std::ceil(exp->get<double>()));
@@ -79,17 +69,13 @@ ApiResult<AuthContext> Authenticator::verify(std::string_view token, int64_t now
 ApiResult<AuthContext> Authenticator::authenticate(std::optional<std::string_view> apikey,
                                                    std::optional<std::string_view> authorization,
                                                    int64_t now) {
-  if (!apikey || apikey->empty()) {
-    ApiError error = unauthorized("PGRST302", "No API key found in request");
-    error.hint = "No `apikey` request header or url param was found.";
-    return error;
-  }
+  if (!apikey || apikey->empty()) return api_errors::no_api_key();
   auto key_context = verify(*apikey, now);
   if (!key_context) return key_context;
-  if (key_context.value().role == "authenticated") return unauthorized("PGRST301", "Invalid API key");
+  if (key_context.value().role == "authenticated") return api_errors::invalid_api_key();
   if (!authorization) return key_context;
   auto token = bearer_token(*authorization);
-  if (!token) return unauthorized("PGRST301", "Authorization header is not a bearer token");
+  if (!token) return api_errors::not_a_bearer_token();
   if (*token == *apikey) return key_context;
   return verify(*token, now);
 }

@@ -2,20 +2,13 @@
 
 #include <cstdlib>
 
+#include "api_errors.hpp"
+
 namespace crema::cloud {
 namespace {
 
 constexpr const char* kSetClaims =
     "select set_config('role', $1, true), set_config('request.jwt.claims', $2, true)";
-
-ApiError database_error(const PgError& error, const AuthContext& auth) {
-  return ApiError{status_for_sqlstate(error.sqlstate, auth.anonymous()), error.sqlstate, error.message,
-                  error.detail, error.hint};
-}
-
-ApiError unavailable(const Error& error) {
-  return ApiError{503, "PGRST000", "Database client error", error.message, std::nullopt};
-}
 
 QueryOutcome outcome_of(const PGresult* result, bool bare) {
   QueryOutcome outcome;
@@ -42,11 +35,6 @@ std::vector<PgCommand> transaction_commands(const AuthContext& auth, const State
   return commands;
 }
 
-ApiError single_object_error(int64_t rows) {
-  return ApiError{406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
-                  "The result contains " + std::to_string(rows) + " rows", std::nullopt};
-}
-
 ApiResult<QueryOutcome> execute(PgSession& session, const AuthContext& auth, const Statement& statement,
                                 TransactionMode mode) {
   auto commands = transaction_commands(auth, statement, mode);
@@ -54,15 +42,15 @@ ApiResult<QueryOutcome> execute(PgSession& session, const AuthContext& auth, con
   // A pooled connection finds out that the server restarted only when it is used: a read is safe to repeat
   // once on a fresh connection.
   if (mode.read_only && connection_lost(batch, session)) batch = session.run(commands);
-  if (!batch) return unavailable(batch.error());
-  if (batch.value().error) return database_error(*batch.value().error, auth);
+  if (!batch) return api_errors::database_unavailable(batch.error());
+  if (batch.value().error) return api_errors::database_error(*batch.value().error, auth.anonymous());
   QueryOutcome outcome = outcome_of(batch.value().results.at(2).get(), statement.bare);
   if (!mode.require_single) return outcome;
   bool keep = outcome.page_total == 1;
   auto finished = session.run({PgCommand{keep ? "commit" : "rollback", {}}});
-  if (!finished) return unavailable(finished.error());
-  if (finished.value().error) return database_error(*finished.value().error, auth);
-  if (!keep) return single_object_error(outcome.page_total);
+  if (!finished) return api_errors::database_unavailable(finished.error());
+  if (finished.value().error) return api_errors::database_error(*finished.value().error, auth.anonymous());
+  if (!keep) return api_errors::single_object(outcome.page_total);
   return outcome;
 }
 

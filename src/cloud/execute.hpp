@@ -19,18 +19,11 @@ struct QueryOutcome {
   std::optional<std::string> body;
 };
 
-struct TransactionMode {
-  bool read_only = false;
-  bool require_single = false;  // roll back unless exactly one row was affected
-};
-
 ApiResult<QueryOutcome> execute(PgSession& session, const AuthContext& auth, const Statement& statement,
                                 TransactionMode mode);
 
 // The commands of that transaction, exactly as sent (also what the benchmark replays).
 std::vector<PgCommand> transaction_commands(const AuthContext& auth, const Statement& statement,
                                             TransactionMode mode);
-
-ApiError single_object_error(int64_t rows);
 
 }  // namespace crema::cloud

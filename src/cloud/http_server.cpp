@@ -7,7 +7,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <optional>
 
-#include "api_error.hpp"
+#include "api_errors.hpp"
 #include "request_log.hpp"
 #include "rest_response.hpp"
 
@@ -54,8 +54,8 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void on_read(beast::error_code ec) {
-    if (ec == http::error::body_limit) return refuse(413, "CREMA413", "Request body is too large");
-    if (ec == http::error::header_limit) return refuse(431, "CREMA431", "Request headers are too large");
+    if (ec == http::error::body_limit) return refuse(api_errors::body_too_large());
+    if (ec == http::error::header_limit) return refuse(api_errors::headers_too_large());
     if (ec) return do_close();
     started_ = std::chrono::steady_clock::now();
     id_ = next_request_id++;
@@ -83,8 +83,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // A handler that throws answers 500 and costs one log line, never the process.
   Response failed(const std::exception& e) {
     log_line("[cloud] request #" + std::to_string(id_) + " failed: " + e.what());
-    Response response = render_error(
-        ApiError{500, "CREMA500", "Internal server error", std::nullopt, std::nullopt}, request_);
+    Response response = render_error(api_errors::handler_failed(), request_);
     response.keep_alive(false);
     return response;
   }
@@ -116,7 +115,7 @@ class Session : public std::enable_shared_from_this<Session> {
     do_write(std::move(*refusal));
   }
 
-  void refuse(unsigned status, std::string code, std::string message) {
+  void refuse(const ApiError& error) {
     started_ = std::chrono::steady_clock::now();
     id_ = next_request_id++;
     request_ = Request{};
@@ -124,8 +123,7 @@ class Session : public std::enable_shared_from_this<Session> {
       request_.method(parser_->get().method());
       request_.target(parser_->get().target());
     }
-    Response response = render_error(
-        ApiError{status, std::move(code), std::move(message), std::nullopt, std::nullopt}, request_);
+    Response response = render_error(error, request_);
     response.keep_alive(false);
     draining_ = true;
     do_write(std::move(response));

@@ -10,6 +10,7 @@
 #include <utility>  // before Boost: std::exchange with C++20
 
 #include "accounts_routes.hpp"
+#include "api_errors.hpp"
 #include "api_keys.hpp"
 #include "authenticate.hpp"
 #include "catalog_loader.hpp"
@@ -100,7 +101,7 @@ int serve(const Options& options) {
   RateLimiter analytics_limit(options.limits.analytics_writes_per_address, std::chrono::minutes(1));
   router.add("/rest/v1", [&](const Request& r, std::string_view path, std::string_view query) {
     if (is_analytics_write(r, path) && !analytics_limit.allow(client_address(r), RateLimiter::Clock::now()))
-      return render_error(ApiError{429, "CREMA429", "Too many requests", std::nullopt, std::nullopt}, r);
+      return render_error(api_errors::too_many_requests(), r);
     return rest.handle(r, path, query);
   });
   std::optional<StaticSite> site;

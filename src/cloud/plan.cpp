@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "api_errors.hpp"
+
 namespace crema::cloud {
 namespace {
 
-ApiError unknown_table(const std::string& name) {
-  return ApiError{404, "PGRST205", "Could not find the table 'public." + name + "' in the schema cache",
-                  std::nullopt, std::nullopt};
-}
-
-ApiError unknown_column(const Table& table, const std::string& column) {
-  return ApiError{400, "42703", "column " + table.name + "." + column + " does not exist", std::nullopt,
-                  std::nullopt};
-}
-
-ApiError unknown_body_column(const Table& table, const std::string& column) {
-  return ApiError{400, "PGRST204",
-                  "Could not find the '" + column + "' column of '" + table.name + "' in the schema cache",
-                  std::nullopt, std::nullopt};
-}
-
 std::optional<ApiError> check_column(const Table& table, const std::string& column) {
-  if (table.column(column) == nullptr) return unknown_column(table, column);
+  if (table.column(column) == nullptr) return api_errors::unknown_column(table.name, column);
   return std::nullopt;
 }
 
@@ -78,10 +64,7 @@ ApiResult<Shape> resolve_shape(const Table& table, const std::vector<SelectItem>
 
 ApiResult<Embed> resolve_embed(const Table& parent, const SelectItem& item, const Catalog& catalog) {
   const Table* child = catalog.table(item.name);
-  auto no_relationship = ApiError{400, "PGRST200",
-                                  "Could not find a relationship between '" + parent.name + "' and '" +
-                                      item.name + "' in the schema cache",
-                                  std::nullopt, std::nullopt};
+  auto no_relationship = api_errors::no_relationship(parent.name, item.name);
   if (child == nullptr) return no_relationship;
   std::vector<std::pair<const ForeignKey*, bool>> candidates;
   for (const auto& fk : catalog.foreign_keys) {
@@ -91,12 +74,7 @@ ApiResult<Embed> resolve_embed(const Table& parent, const SelectItem& item, cons
   }
   if (candidates.empty()) return no_relationship;
   if (candidates.size() > 1)
-    return ApiError{300, "PGRST201",
-                    "Could not embed because more than one relationship was found for '" + parent.name +
-                        "' and '" + item.name + "'",
-                    std::nullopt,
-                    "Try changing '" + item.name + "' to one of the foreign key names, e.g. '" + item.name +
-                        "!" + candidates.front().first->name + "'"};
+    return api_errors::ambiguous_relationship(parent.name, item.name, candidates.front().first->name);
   auto shape = resolve_shape(*child, item.children, catalog);
   if (!shape) return shape.error();
   return Embed{std::move(shape.value()), candidates.front().first, candidates.front().second, item.inner};
@@ -143,7 +121,7 @@ ApiResult<Plan> plan_write(ApiRequest& request, const Table& table, const Catalo
     write.columns =
         request.columns && request.action == Action::insert ? *request.columns : body_keys(request.body);
     for (const auto& column : write.columns) {
-      if (table.column(column) == nullptr) return unknown_body_column(table, column);
+      if (table.column(column) == nullptr) return api_errors::unknown_body_column(table.name, column);
     }
     if (request.body.is_array() || request.action != Action::insert)
       write.body = std::move(request.body);
@@ -156,9 +134,7 @@ ApiResult<Plan> plan_write(ApiRequest& request, const Table& table, const Catalo
     for (const auto& column : write.conflict) {
       if (auto error = check_column(table, column)) return *error;
     }
-    if (write.conflict.empty())
-      return ApiError{400, "PGRST100", "An upsert needs on_conflict or a primary key on '" + table.name + "'",
-                      std::nullopt, std::nullopt};
+    if (write.conflict.empty()) return api_errors::upsert_without_key(table.name);
   }
   write.missing_default = request.prefer.missing_default;
   plan.representation = request.prefer.return_pref == ReturnPreference::representation;
@@ -184,8 +160,7 @@ ApiResult<Plan> plan_call(ApiRequest& request, const Catalog& catalog, Plan plan
   } else {
     given = std::move(request.body);
   }
-  if (!request.filters.empty() || !request.order.empty())
-    return parse_error("\"filters and order on function results are not supported\"");
+  if (!request.filters.empty() || !request.order.empty()) return api_errors::filters_on_function();
   auto [first, last] = catalog.functions.equal_range(request.target);
   for (auto it = first; it != last; ++it) {
     const Function& function = it->second;
@@ -201,27 +176,24 @@ ApiResult<Plan> plan_call(ApiRequest& request, const Catalog& catalog, Plan plan
   }
   std::string names;
   for (const auto& [key, value] : given.items()) names += (names.empty() ? "" : ", ") + key;
-  return ApiError{
-      404, "PGRST202",
-      "Could not find the function public." + request.target + "(" + names + ") in the schema cache",
-      "Searched for the function public." + request.target +
-          (names.empty() ? " without parameters" : " with parameters " + names) +
-          ", but no matches were found in the schema cache.",
-      std::nullopt};
+  return api_errors::unknown_function(request.target, names);
 }
 
 }  // namespace
 
 ApiResult<Plan> make_plan(ApiRequest request, const Catalog& catalog) {
   Plan plan;
-  plan.read_only = request.read_only;
+  // A write asked to answer one object is undone unless it changed exactly one row.
+  bool single_write =
+      request.single_object && request.action != Action::read && request.action != Action::call;
+  plan.transaction = TransactionMode{request.read_only, single_write};
   plan.single = request.single_object;
   plan.head = request.head;
   plan.count = request.prefer.count_exact;
   plan.action = request.action;
   if (request.action == Action::call) return plan_call(request, catalog, std::move(plan));
   const Table* table = catalog.table(request.target);
-  if (table == nullptr) return unknown_table(request.target);
+  if (table == nullptr) return api_errors::unknown_table(request.target);
   if (request.action == Action::read) return plan_read(request, *table, catalog, std::move(plan));
   return plan_write(request, *table, catalog, std::move(plan));
 }

@@ -65,9 +65,14 @@ struct CallPlan {
   std::optional<int64_t> offset;
 };
 
+struct TransactionMode {
+  bool read_only = false;
+  bool require_single = false;  // roll back unless exactly one row was affected
+};
+
 struct Plan {
   std::variant<ReadPlan, WritePlan, CallPlan> query;
-  bool read_only = true;
+  TransactionMode transaction;
   bool single = false;
   bool head = false;
   bool count = false;

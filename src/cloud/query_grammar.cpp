@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "api_errors.hpp"
+
 namespace crema::cloud {
 namespace {
 
@@ -107,8 +109,8 @@ class Scanner {
 };
 
 ApiError grammar_error(std::string_view what, std::string_view text, const Scanner& s) {
-  return parse_error(
-      "\"failed to parse " + std::string(what) + " (" + std::string(text) + ")\"",
+  return api_errors::unparsable(
+      what, text,
       "unexpected \"" + std::string(s.rest().substr(0, 20)) + "\" at offset " + std::to_string(s.pos()));
 }
 
@@ -139,8 +141,7 @@ std::optional<FilterOp> op_by_name(std::string_view name) {
 
 ApiResult<std::vector<std::string>> in_list(std::string_view text) {
   if (text.size() < 2 || text.front() != '(' || text.back() != ')')
-    return parse_error("\"failed to parse filter (in." + std::string(text) + ")\"",
-                       "expected a list in parentheses");
+    return api_errors::unparsable("filter", "in." + std::string(text), "expected a list in parentheses");
   std::vector<std::string> values;
   Scanner s(text.substr(1, text.size() - 2));
   if (trim(s.rest()).empty()) return values;
@@ -148,8 +149,7 @@ ApiResult<std::vector<std::string>> in_list(std::string_view text) {
     s.skip_spaces();
     std::optional<std::string> item =
         s.peek() == '"' ? s.quoted() : std::optional<std::string>(trim(s.until_any(",")));
-    if (!item)
-      return parse_error("\"failed to parse filter (in." + std::string(text) + ")\"", "unterminated quote");
+    if (!item) return api_errors::unparsable("filter", "in." + std::string(text), "unterminated quote");
     values.push_back(std::move(*item));
     s.skip_spaces();
     if (s.done()) return values;
@@ -160,8 +160,7 @@ ApiResult<std::vector<std::string>> in_list(std::string_view text) {
 ApiResult<Filter> filter_from_parts(std::string column, bool negated, std::string_view op_name,
                                     std::string_view value, bool value_may_be_quoted) {
   auto op = op_by_name(op_name);
-  if (!op)
-    return parse_error("\"failed to parse filter (" + std::string(op_name) + ")\"", "unknown operator");
+  if (!op) return api_errors::unparsable("filter", op_name, "unknown operator");
   Filter filter{std::move(column), *op, negated, {}, {}};
   if (*op == FilterOp::in) {
     auto values = in_list(trim(value));
@@ -170,15 +169,14 @@ ApiResult<Filter> filter_from_parts(std::string column, bool negated, std::strin
     return filter;
   }
   auto plain = value_may_be_quoted ? unquote(value) : std::optional<std::string>(value);
-  if (!plain)
-    return parse_error("\"failed to parse filter (" + std::string(value) + ")\"", "unterminated quote");
+  if (!plain) return api_errors::unparsable("filter", value, "unterminated quote");
   filter.value = std::move(*plain);
   if (*op == FilterOp::is) {
     static constexpr std::array<std::string_view, 5> kIs{"null", "not_null", "true", "false", "unknown"};
     for (auto& c : filter.value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (std::find(kIs.begin(), kIs.end(), filter.value) == kIs.end())
-      return parse_error("\"failed to parse filter (is." + filter.value + ")\"",
-                         "is takes null, not_null, true, false or unknown");
+      return api_errors::unparsable("filter", "is." + filter.value,
+                                    "is takes null, not_null, true, false or unknown");
   }
   if (*op == FilterOp::like || *op == FilterOp::ilike) {
     for (auto& c : filter.value) {
@@ -196,8 +194,7 @@ ApiResult<Filter> split_filter(std::string column, std::string_view text, bool v
     text.remove_prefix(4);
   }
   auto dot = text.find('.');
-  if (dot == std::string_view::npos)
-    return parse_error("\"failed to parse filter (" + std::string(text) + ")\"", "expected operator.value");
+  if (dot == std::string_view::npos) return api_errors::unparsable("filter", text, "expected operator.value");
   return filter_from_parts(std::move(column), negated, text.substr(0, dot), text.substr(dot + 1),
                            value_may_be_quoted);
 }
@@ -212,22 +209,17 @@ ApiResult<SelectItem> select_item(Scanner& s, std::string_view text, int depth) 
     return item;
   }
   if (s.peek_is("..."))
-    return parse_error("\"failed to parse select parameter (" + std::string(text) + ")\"",
-                       "spread embedding is not supported");
+    return api_errors::unparsable("select parameter", text, "spread embedding is not supported");
   auto first = identifier(s, ",()!:");
   if (!first) return grammar_error("select parameter", text, s);
   item.name = std::move(*first);
-  if (s.peek_is("::"))
-    return parse_error("\"failed to parse select parameter (" + std::string(text) + ")\"",
-                       "casts are not supported");
+  if (s.peek_is("::")) return api_errors::unparsable("select parameter", text, "casts are not supported");
   if (s.accept(':')) {
     auto second = identifier(s, ",()!:");
     if (!second) return grammar_error("select parameter", text, s);
     item.alias = std::move(item.name);
     item.name = std::move(*second);
-    if (s.peek_is("::"))
-      return parse_error("\"failed to parse select parameter (" + std::string(text) + ")\"",
-                         "casts are not supported");
+    if (s.peek_is("::")) return api_errors::unparsable("select parameter", text, "casts are not supported");
   }
   while (s.accept('!')) {
     auto hint = identifier(s, ",()!:");
@@ -241,9 +233,7 @@ ApiResult<SelectItem> select_item(Scanner& s, std::string_view text, int depth) 
   }
   s.skip_spaces();
   if (s.accept('(')) {
-    if (depth >= 8)
-      return parse_error("\"failed to parse select parameter (" + std::string(text) + ")\"",
-                         "embedding nests too deep");
+    if (depth >= 8) return api_errors::unparsable("select parameter", text, "embedding nests too deep");
     item.kind = SelectItem::Kind::embed;
     auto children = select_list(s, text, depth + 1);
     if (!children) return children.error();
@@ -296,8 +286,7 @@ ApiResult<Condition> logic_item(Scanner& s, std::string_view text, int depth) {
 }
 
 ApiResult<Condition> logic_group(Scanner& s, std::string_view text, bool is_or, bool negated, int depth) {
-  if (depth > 8)
-    return parse_error("\"failed to parse logic tree (" + std::string(text) + ")\"", "nests too deep");
+  if (depth > 8) return api_errors::unparsable("logic tree", text, "nests too deep");
   if (!s.accept('(')) return grammar_error("logic tree", text, s);
   Condition group;
   group.is_or = is_or;

@@ -24,7 +24,4 @@ class RestGateway {
   PgPool& pool_;
 };
 
-// The apikey from its header, else from the query string (as realtime and plain links send it).
-std::optional<std::string> request_apikey(const Request& request, std::string_view query);
-
 }  // namespace crema::cloud

@@ -1,6 +1,8 @@
 #include "rest_response.hpp"
 
+#include "api_errors.hpp"
 #include "bounded_json.hpp"
+#include "request_fields.hpp"
 
 namespace crema::cloud {
 namespace {
@@ -22,12 +24,6 @@ http::status status_for(const Plan& plan, const QueryOutcome& outcome) {
   }
 }
 
-Response empty_response(const Request& request, unsigned status) {
-  Response response{static_cast<http::status>(status), request.version()};
-  response.keep_alive(request.keep_alive());
-  return response;
-}
-
 }  // namespace
 
 std::string content_range(int64_t offset, int64_t rows, std::optional<int64_t> total) {
@@ -38,10 +34,10 @@ std::string content_range(int64_t offset, int64_t rows, std::optional<int64_t> t
 
 Response render(const Plan& plan, const QueryOutcome& outcome, const Request& request) {
   if (plan.single && plan.representation && outcome.page_total != 1 && plan.action != Action::call)
-    return render_error(single_object_error(outcome.page_total), request);
+    return render_error(api_errors::single_object(outcome.page_total), request);
   if (plan.single && plan.action == Action::call && outcome.page_total != 1 && outcome.body)
-    return render_error(single_object_error(outcome.page_total), request);
-  Response response = empty_response(request, static_cast<unsigned>(status_for(plan, outcome)));
+    return render_error(api_errors::single_object(outcome.page_total), request);
+  Response response = empty_answer(request, static_cast<unsigned>(status_for(plan, outcome)));
   int64_t offset = 0;
   if (const auto* read = std::get_if<ReadPlan>(&plan.query)) offset = read->offset.value_or(0);
   response.set(http::field::content_range, content_range(offset, outcome.page_total, outcome.total));
@@ -56,7 +52,7 @@ Response render(const Plan& plan, const QueryOutcome& outcome, const Request& re
 }
 
 Response render_error(const ApiError& error, const Request& request) {
-  Response response = empty_response(request, error.status);
+  Response response = empty_answer(request, error.status);
   response.set(http::field::content_type, kJson);
   if (error.status == 401) response.set(http::field::www_authenticate, "Bearer error=\"invalid_token\"");
   if (request.method() != http::verb::head) response.body() = dump_json(error_body(error));

@@ -1,6 +1,6 @@
 #include "router.hpp"
 
-#include "api_error.hpp"
+#include "api_errors.hpp"
 #include "rest_response.hpp"
 
 namespace crema::cloud {
@@ -21,9 +21,7 @@ Reply Router::dispatch(const Request& request) const {
   }
   bool reading = request.method() == http::verb::get || request.method() == http::verb::head;
   if (fallback_ && reading) return fallback_(request, path, query);
-  return render_error(
-      ApiError{404, "PGRST125", "Invalid path specified in request URL", std::nullopt, std::nullopt},
-      request);
+  return render_error(api_errors::invalid_path(), request);
 }
 
 Reply Router::handle(const Request& request) const {
@@ -31,8 +29,7 @@ Reply Router::handle(const Request& request) const {
   try {
     reply = dispatch(request);
   } catch (const std::exception& e) {
-    reply =
-        render_error(ApiError{500, "XX000", "Internal server error", std::nullopt, std::nullopt}, request);
+    reply = render_error(api_errors::internal_error(), request);
   }
   std::visit([&](auto& response) { cors_.decorate(request, response); }, reply);
   return reply;

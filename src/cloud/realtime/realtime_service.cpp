@@ -1,42 +1,23 @@
 #include "realtime_service.hpp"
 
-#include "api_request.hpp"
+#include "api_errors.hpp"
 #include "bounded_json.hpp"
 #include "jwt.hpp"
 #include "realtime_session.hpp"
-#include "rest_gateway.hpp"
+#include "request_fields.hpp"
 
 namespace crema::cloud {
 namespace {
 
-Response json_answer(const Request& request, http::status status, const nlohmann::json& body) {
-  Response response{status, request.version()};
-  response.set(http::field::content_type, "application/json; charset=utf-8");
-  response.body() = dump_json(body);
-  response.keep_alive(request.keep_alive());
-  response.prepare_payload();
-  return response;
-}
-
 Response refusal(const Request& request, http::status status, const std::string& message) {
-  Response response = json_answer(request, status, {{"message", message}});
+  Response response = json_answer(request, static_cast<unsigned>(status), {{"message", message}});
   response.keep_alive(false);
   return response;
 }
 
-std::optional<std::string_view> header(const Request& request, http::field name) {
-  auto it = request.find(name);
-  if (it == request.end()) return std::nullopt;
-  return sv(it->value());
-}
-
-std::optional<std::string> bearer(const Request& request) {
+std::optional<std::string_view> bearer(const Request& request) {
   auto authorization = header(request, http::field::authorization);
-  if (!authorization || authorization->size() < 7) return std::nullopt;
-  std::string scheme(authorization->substr(0, 7));
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "bearer ") return std::nullopt;
-  return std::string(authorization->substr(7));
+  return authorization ? bearer_token(*authorization) : std::nullopt;
 }
 
 }  // namespace
@@ -96,8 +77,7 @@ ApiResult<AuthContext> RealtimeService::authorize(std::string_view topic, bool w
   auto context = auth_.authenticate(apikey, authorization, now_seconds());
   if (!context) return context;
   if (topic_needs_user(topic, wants_changes, is_private) && context.value().anonymous())
-    return ApiError{401, "RealtimeUnauthorized", "this channel needs a signed-in user's access token",
-                    std::nullopt, std::nullopt};
+    return api_errors::channel_needs_user();
   return context;
 }
 
@@ -140,11 +120,11 @@ std::optional<Response> RealtimeService::upgrade(const Request& request,
   if (!key) return refusal(request, http::status::unauthorized, key.error().message);
   if (version != "1.0.0" && version != "2.0.0")
     return refusal(request, http::status::bad_request, "unsupported vsn: use 1.0.0 or 2.0.0");
-  auto peer = request.find(boost::beast::string_view(kPeerHeader.data(), kPeerHeader.size()));
-  std::string address = peer == request.end() ? std::string() : std::string(peer->value());
+  std::string address(header(request, kPeerHeader).value_or(""));
   if (!addresses_.try_add(address)) {
     ++stats_.refused_busy_address;
-    return refusal(request, http::status::too_many_requests, "too many realtime connections from this address");
+    return refusal(request, http::status::too_many_requests,
+                   "too many realtime connections from this address");
   }
   auto slot = std::make_unique<AddressSlot>(addresses_, std::move(address));
   auto session =
@@ -157,7 +137,7 @@ std::optional<Response> RealtimeService::upgrade(const Request& request,
 Response RealtimeService::handle(const Request& request, std::string_view path, std::string_view query) {
   if (path == "/api/broadcast" && request.method() == http::verb::post)
     return broadcast_over_http(request, query);
-  return json_answer(request, http::status::not_found, {{"message", "not found"}});
+  return json_answer(request, 404, {{"message", "not found"}});
 }
 
 Response RealtimeService::broadcast_over_http(const Request& request, std::string_view query) {
@@ -165,32 +145,30 @@ Response RealtimeService::broadcast_over_http(const Request& request, std::strin
   auto token = bearer(request);
   auto parsed = parse_bounded_json(request.body());
   if (parsed.status == JsonStatus::too_deep)
-    return json_answer(request, http::status::bad_request,
-                       {{"message", "body is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"}});
+    return json_answer(
+        request, 400,
+        {{"message", "body is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"}});
   const nlohmann::json& body = parsed.value;
   if (!body.is_object() || !body.contains("messages") || !body["messages"].is_array())
-    return json_answer(request, http::status::bad_request, {{"message", "body must be {messages:[…]}"}});
+    return json_answer(request, 400, {{"message", "body must be {messages:[…]}"}});
   std::vector<Broadcast> accepted;
   for (const auto& message : body["messages"]) {
     if (!message.is_object() || !message.contains("topic") || !message["topic"].is_string() ||
         !message.contains("event") || !message["event"].is_string())
-      return json_answer(request, http::status::bad_request,
-                         {{"message", "every message needs topic and event"}});
+      return json_answer(request, 400, {{"message", "every message needs topic and event"}});
     std::string topic = "realtime:" + message["topic"].get<std::string>();
     auto flag = message.find("private");
     bool is_private = flag != message.end() && flag->is_boolean() && flag->get<bool>();
     auto context = authorize(topic, false, is_private, apikey.value_or(""), token);
-    if (!context)
-      return json_answer(request, http::status::unauthorized, {{"message", context.error().message}});
+    if (!context) return json_answer(request, 401, {{"message", context.error().message}});
     auto payload = message.find("payload");
     Broadcast broadcast{std::move(topic), message["event"].get<std::string>(),
                         payload == message.end() ? "{}" : dump_json(*payload), true};
-    if (auto refused = payload_refusal(broadcast))
-      return json_answer(request, http::status::payload_too_large, {{"message", *refused}});
+    if (auto refused = payload_refusal(broadcast)) return json_answer(request, 413, {{"message", *refused}});
     accepted.push_back(std::move(broadcast));
   }
   for (const auto& b : accepted) broadcast(b, nullptr);
-  return json_answer(request, http::status::accepted, nlohmann::json::object());
+  return json_answer(request, 202, nlohmann::json::object());
 }
 
 }  // namespace crema::cloud

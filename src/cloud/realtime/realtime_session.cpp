@@ -2,6 +2,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "api_errors.hpp"
 #include "bounded_json.hpp"
 #include "jwt.hpp"
 #include "request_log.hpp"
@@ -212,7 +213,7 @@ void RealtimeSession::on_access_token(const PhxMessage& message, Joined& joined)
   auto token = text_field(message.payload, "access_token");
   auto context =
       token ? service_.authorize(message.topic, joined.wants_changes, joined.is_private, apikey_, *token)
-            : ApiResult<AuthContext>(ApiError{401, "", "access_token is required", {}, {}});
+            : ApiResult<AuthContext>(api_errors::access_token_required());
   if (context) {
     if (joined.feed_key) service_.feed().update_auth(*joined.feed_key, context.value());
     joined.expires = expiry_of(context.value());

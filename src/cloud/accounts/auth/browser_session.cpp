@@ -4,25 +4,17 @@
 #include <cctype>
 
 #include "email_address.hpp"
+#include "request_fields.hpp"
 
 namespace crema::cloud {
 namespace {
 
-std::optional<std::string_view> header(const Request& request, http::field name) {
-  auto it = request.find(name);
-  if (it == request.end()) return std::nullopt;
-  return sv(it->value());
-}
-
 std::optional<std::string> bearer(std::string_view authorization) {
-  constexpr std::string_view kPrefix = "bearer ";
-  if (authorization.size() <= kPrefix.size()) return std::nullopt;
-  for (size_t i = 0; i < kPrefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(authorization[i])) != kPrefix[i]) return std::nullopt;
-  }
-  std::string token = trimmed(authorization.substr(kPrefix.size()));
-  if (token.empty()) return std::nullopt;
-  return token;
+  auto token = bearer_token(authorization);
+  if (!token) return std::nullopt;
+  std::string text = trimmed(*token);
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 }  // namespace

@@ -9,11 +9,7 @@
 namespace crema::cloud {
 
 namespace api_texts {
-inline constexpr std::string_view kSignInRequired = "로그인이 필요합니다.";
-inline constexpr std::string_view kForeignOrigin = "허용되지 않은 출처의 요청입니다.";
 inline constexpr std::string_view kTooMany = "요청이 너무 많습니다. 잠시 후 다시 시도해주세요.";
-inline constexpr std::string_view kUnavailable =
-    "서버에 일시적인 문제가 있습니다. 잠시 후 다시 시도해주세요.";
 inline constexpr std::string_view kBadRequest = "요청 형식이 올바르지 않습니다.";
 inline constexpr std::string_view kNotFound = "요청한 기능을 찾을 수 없습니다.";
 }  // namespace api_texts

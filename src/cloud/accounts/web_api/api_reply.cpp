@@ -1,14 +1,12 @@
 #include "api_reply.hpp"
 
+#include "request_fields.hpp"
+
 namespace crema::cloud {
 
 Response api_json(const Request& request, unsigned status, const nlohmann::json& body) {
-  Response response{static_cast<http::status>(status), request.version()};
-  response.keep_alive(request.keep_alive());
-  response.set(http::field::content_type, "application/json; charset=utf-8");
+  Response response = json_answer(request, status, body);
   response.set(http::field::cache_control, "no-store");
-  response.body() = body.dump();
-  response.prepare_payload();
   return response;
 }
 
@@ -17,8 +15,7 @@ Response api_error(const Request& request, unsigned status, std::string_view tex
 }
 
 Response api_no_content(const Request& request) {
-  Response response{http::status::no_content, request.version()};
-  response.keep_alive(request.keep_alive());
+  Response response = empty_answer(request);
   response.prepare_payload();
   return response;
 }

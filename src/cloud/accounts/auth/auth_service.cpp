@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "api_request.hpp"
 #include "browser_session.hpp"
 #include "client_address.hpp"
 #include "email_address.hpp"
@@ -10,8 +9,8 @@
 #include "jwt.hpp"
 #include "mail_seal.hpp"
 #include "password_hasher.hpp"
+#include "request_fields.hpp"
 #include "request_log.hpp"
-#include "rest_gateway.hpp"
 #include "secret_tokens.hpp"
 
 namespace crema::cloud {
@@ -29,13 +28,6 @@ constexpr std::string_view kRecoverySubject = "[Crema Log] 비밀번호 재설�
 
 RateLimiter::Clock::time_point tick() {
   return RateLimiter::Clock::now();
-}
-
-std::optional<std::string> query_value(std::string_view query, std::string_view name) {
-  for (auto& [key, value] : decode_query(query)) {
-    if (key == name) return value;
-  }
-  return std::nullopt;
 }
 
 size_t code_points(std::string_view text) {

@@ -1,16 +1,22 @@
 #include "auth_reply.hpp"
 
+#include "request_fields.hpp"
+
 namespace crema::cloud {
 
-Response auth_json(const Request& request, unsigned status, const nlohmann::json& body) {
-  Response response{static_cast<http::status>(status), request.version()};
-  response.keep_alive(request.keep_alive());
+namespace {
+
+void mark_version(Response& response) {
   response.set("X-Supabase-Api-Version",
                boost::beast::string_view(kAuthApiVersion.data(), kAuthApiVersion.size()));
-  response.set(http::field::content_type, "application/json");
+}
+
+}  // namespace
+
+Response auth_json(const Request& request, unsigned status, const nlohmann::json& body) {
+  Response response = json_answer(request, status, body, "application/json");
+  mark_version(response);
   response.set(http::field::cache_control, "no-store");
-  response.body() = body.dump();
-  response.prepare_payload();
   return response;
 }
 
@@ -23,10 +29,8 @@ Response auth_failure(const Request& request, const AuthFailure& failure) {
 }
 
 Response auth_no_content(const Request& request) {
-  Response response{http::status::no_content, request.version()};
-  response.keep_alive(request.keep_alive());
-  response.set("X-Supabase-Api-Version",
-               boost::beast::string_view(kAuthApiVersion.data(), kAuthApiVersion.size()));
+  Response response = empty_answer(request);
+  mark_version(response);
   response.prepare_payload();
   return response;
 }
