@@ -9,18 +9,9 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=${CREMA_BUILD_DIR:-$ROOT/build}/bin
 ROUNDS=${ROUNDS:-40}
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-bench-accounts.XXXXXX")
-chmod 0755 "$WORK"
 # shellcheck source=SCRIPTDIR/../../tests/lib/cluster-and-cloud.sh
 source "$ROOT/tests/lib/cluster-and-cloud.sh"
-SERVER_PID=
-cleanup() {
-  stop_server
-  stop_cluster
-  [[ -n ${KEEP_LOG:-} ]] && cp "$WORK/server.log" "$KEEP_LOG"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+make_work accounts server.log
 
 start_cluster
 new_secret

@@ -6,17 +6,9 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=${CREMA_BUILD_DIR:-$ROOT/build}/bin
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-bench-file.XXXXXX")
-chmod 0755 "$WORK"
 # shellcheck source=SCRIPTDIR/../../tests/lib/cluster-and-cloud.sh
 source "$ROOT/tests/lib/cluster-and-cloud.sh"
-SERVER_PID=
-cleanup() {
-  stop_server
-  stop_cluster
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+make_work file
 
 start_cluster
 new_secret

@@ -19,18 +19,9 @@ RATE=${RT_RATE:-4}
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 (($(ulimit -n) > VIEWERS + 200)) || { echo "realtime bench: ulimit -n $(ulimit -n) is too low" >&2; exit 1; }
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-bench-realtime.XXXXXX")
-chmod 0755 "$WORK"
 # shellcheck source=SCRIPTDIR/../../tests/lib/cluster-and-cloud.sh
 source "$ROOT/tests/lib/cluster-and-cloud.sh"
-SERVER_PID=
-cleanup() {
-  stop_server
-  stop_cluster
-  [[ -n ${KEEP_LOG:-} ]] && cp "$WORK/server.log" "$KEEP_LOG"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+make_work realtime server.log
 
 value() { sed -n "s/^$1=//p" "$2"; }
 

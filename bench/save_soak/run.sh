@@ -12,16 +12,9 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=${CREMA_BUILD_DIR:-$ROOT/build}/bin
 [[ -x $BIN/crema-cloud ]] || { echo "save_soak: $BIN/crema-cloud is missing" >&2; exit 1; }
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-bench-save-soak.XXXXXX")
-chmod 0755 "$WORK"
 # shellcheck source=SCRIPTDIR/../../tests/lib/cluster-and-cloud.sh
 source "$ROOT/tests/lib/cluster-and-cloud.sh"
-cleanup() {
-  stop_cluster
-  [[ -n ${KEEP_LOG:-} && -f $WORK/cloud.log ]] && cp "$WORK/cloud.log" "$KEEP_LOG"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+make_work save-soak cloud.log
 
 start_cluster
 : >"$WORK/cloud.log"

@@ -1,7 +1,24 @@
 # shellcheck shell=bash
-# Sourced by the shell benchmarks: a free loopback port, a throwaway --fast cluster in $WORK/pg with the database
-# "crema" migrated, and crema-cloud on it with its output in a file. The caller sets ROOT (the repository), BIN (the
-# build's bin folder) and WORK (a folder it removes), and calls stop_server and stop_cluster in its clean-up.
+# Sourced by the shell benchmarks: a work folder removed on exit with everything started in it, a free loopback port,
+# a throwaway --fast cluster in $WORK/pg with the database "crema" migrated, and crema-cloud on it with its output in
+# a file. The caller sets ROOT (the repository) and BIN (the build's bin folder).
+
+# Sets WORK to a fresh folder named after the benchmark; on exit the server and cluster are stopped and the folder
+# removed. With KEEP_LOG set, the folder's file LOG (if given) is copied there first.
+make_work() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-bench-$1.XXXXXX")
+  chmod 0755 "$WORK"
+  WORK_LOG=${2:-}
+  SERVER_PID=
+  trap clean_up_work EXIT
+}
+
+clean_up_work() {
+  stop_server
+  stop_cluster
+  if [[ -n ${KEEP_LOG:-} && -n $WORK_LOG && -f $WORK/$WORK_LOG ]]; then cp "$WORK/$WORK_LOG" "$KEEP_LOG"; fi
+  rm -rf "$WORK"
+}
 
 # A port that was free on 127.0.0.1 a moment ago (the same probe the tests use).
 free_port() {
