@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark runner behind `./crema bench [name]`: runs one benchmark or all of them against the build in
-# CREMA_BUILD_DIR. Every figure is one line "bench <name>: <value> <unit> (goal <op> <target>)"; lines starting with
-# "#" add detail. Exits non-zero when a benchmark could not run; a figure that misses its goal is still just printed.
+# CREMA_BUILD_DIR; each benchmark is a folder of its own here. Every figure is one line
+# "bench <name>: <value> <unit> (goal <op> <target>)"; lines starting with "#" add detail. Exits non-zero when a
+# benchmark could not run; a figure that misses its goal is still just printed.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,11 +22,7 @@ fuzz_findings() {
 run_one() {
   case $1 in
     serial_transfer) "$bin/bench-serial-transfer" "$bin/roaster-sim" ;;
-    invoke_roundtrip) node "$here/invoke_roundtrip.mjs" ;;
-    poll_cycle) node "$here/poll_cycle.mjs" ;;
-    engine_tick) node "$here/engine_tick.mjs" ;;
-    cremadelta_step) node "$here/cremadelta_step.mjs" ;;
-    startup) node "$here/startup.mjs" ;;
+    invoke_roundtrip | poll_cycle | engine_tick | cremadelta_step | startup) node "$here/$1/$1.mjs" ;;
     rest) "$here/cloud/run.sh" ;;
     signin) "$here/accounts/run.sh" ;;
     realtime) "$here/realtime/run.sh" ;;

@@ -9,36 +9,14 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=${CREMA_BUILD_DIR:-$ROOT/build}/bin
 ROUNDS=${ROUNDS:-40}
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-bench-accounts.XXXXXX")
-chmod 0755 "$WORK"
-SERVER_PID=
-cleanup() {
-  [[ -n $SERVER_PID ]] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
-  "$ROOT/db/cluster.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
-  [[ -n ${KEEP_LOG:-} ]] && cp "$WORK/server.log" "$KEEP_LOG"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=SCRIPTDIR/../../tests/lib/cluster-and-cloud.sh
+source "$ROOT/tests/lib/cluster-and-cloud.sh"
+make_work accounts server.log
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for _ in 1 2 3 4 5; do
-  PORT=$((20000 + RANDOM % 40000))
-  port_free "$PORT" && "$ROOT/db/cluster.sh" start "$WORK/pg" "$PORT" --fast >/dev/null && break
-done
-"$ROOT/db/cluster.sh" migrate "$WORK/pg" "$PORT" crema >/dev/null
-
-head -c 48 /dev/urandom | base64 | tr -d '\n=' >"$WORK/secret"
+start_cluster
+new_secret
 mkdir -p "$WORK/storage/downloads"
-"$BIN/crema-cloud" --db "host=127.0.0.1 port=$PORT user=authenticator dbname=crema" \
-  --jwt-secret-file "$WORK/secret" --web-url http://127.0.0.1:5173 --storage-root "$WORK/storage" \
-  --listen 127.0.0.1 --port 0 >"$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-for _ in $(seq 1 300); do
-  grep -q 'listening on' "$WORK/server.log" && break
-  sleep 0.1
-done
-URL=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$WORK/server.log")
-[[ -n $URL ]] || { cat "$WORK/server.log" >&2; exit 1; }
+start_cloud "$WORK/server.log" --web-url http://127.0.0.1:5173 --storage-root "$WORK/storage"
 
 # The anon key, as `crema-cloud anon-key` makes it: HS256 {"role":"anon","iss":"crema-cloud",...}.
 b64url() { base64 | tr -d '\n=' | tr '+/' '-_'; }

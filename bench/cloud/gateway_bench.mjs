@@ -9,21 +9,17 @@
 //   rest_jwt_rotation          a different valid token on every request against the same-token figure (the mean
 //                              of same-token runs just before and after), with rest_jwt_rotation_failures.
 // Everything runs on loopback and on a throwaway cluster that is removed at the end.
-import { execFileSync, spawn } from 'node:child_process';
-import { once } from 'node:events';
+import { execFileSync } from 'node:child_process';
 import { createHmac, randomBytes } from 'node:crypto';
-import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 
-import { figure, percentile } from '../stats.mjs';
+import { startCloud } from '../../tests/lib/cloud.mjs';
+import { PG_BIN, psql, startCluster } from '../../tests/lib/cluster.mjs';
+import { buildDir, repoRoot } from '../../tests/lib/paths.mjs';
+import { figure, percentile } from '../lib/stats.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = resolve(here, '../..');
-const build = process.env.CREMA_BUILD_DIR ?? join(root, 'build');
-const PG_BIN = process.env.PG_BIN ?? '/usr/lib/postgresql/15/bin';
+const build = buildDir();
 const POOL = Number(process.env.CREMA_BENCH_POOL ?? 4);
 const WARM_S = Number(process.env.CREMA_BENCH_WARM_S ?? 5);
 const RUN_S = Number(process.env.CREMA_BENCH_RUN_S ?? 20);
@@ -32,54 +28,10 @@ const USER = '00000000-0000-4000-8000-00000000000a';
 const ROW_ID = 500;
 const DB = 'bench';
 
-/** @returns {Promise<number>} */
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      server.close(() => done(typeof address === 'object' && address ? address.port : 0));
-    });
-  });
-}
-
 /** @param {object} claims @param {string} secret */
 function sign(claims, secret) {
   const input = `${Buffer.from('{"alg":"HS256","typ":"JWT"}').toString('base64url')}.${Buffer.from(JSON.stringify(claims)).toString('base64url')}`;
   return `${input}.${createHmac('sha256', secret).update(input).digest('base64url')}`;
-}
-
-/** @param {string} dir @param {number} port @param {string} sql */
-function psql(dir, port, sql) {
-  return execFileSync(join(PG_BIN, 'psql'), ['-X', '-q', '-tA', '-v', 'ON_ERROR_STOP=1', '-h', dir, '-p', String(port), '-U',
-    'postgres', '-d', DB], { input: sql, encoding: 'utf8' });
-}
-
-/**
- * Starts crema-cloud and waits for its listening line; the request log goes to a file, as a deployment's would.
- * @param {string[]} args @param {string} logFile
- */
-async function startGateway(args, logFile) {
-  const fd = openSync(logFile, 'w');
-  const child = spawn(join(build, 'bin/crema-cloud'), args, { stdio: ['ignore', 'ignore', fd] });
-  closeSync(fd);
-  for (let i = 0; i < 150; i++) {
-    const match = /listening on (http:\/\/\S+)/.exec(readFileSync(logFile, 'utf8'));
-    if (match) return { child, url: match[1] };
-    if (child.exitCode !== null) break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  child.kill('SIGTERM');
-  throw new Error(`crema-cloud did not start:\n${readFileSync(logFile, 'utf8')}`);
-}
-
-/** @param {import('node:child_process').ChildProcess} child */
-async function stopGateway(child) {
-  if (child.exitCode !== null) return;
-  const exited = once(child, 'exit');
-  child.kill('SIGTERM');
-  await exited;
 }
 
 // The transaction of one real request, as PostgreSQL logged it, turned into a pgbench script with variables.
@@ -137,18 +89,12 @@ async function main() {
   const cache = readFileSync(join(build, 'CMakeCache.txt'), 'utf8');
   const buildType = /CMAKE_BUILD_TYPE:STRING=(.*)/.exec(cache)?.[1] || 'none';
   const sanitized = /CREMA_SANITIZE:BOOL=ON/.test(cache);
-  const dir = mkdtempSync(join(tmpdir(), 'crema-bench-'));
-  const port = await freePort();
-  const cluster = (/** @type {string[]} */ ...args) =>
-    execFileSync('bash', [join(root, 'db/cluster.sh'), ...args], { stdio: ['ignore', 'ignore', 'inherit'] });
-  /** @type {import('node:child_process').ChildProcess | undefined} */
+  const cluster = await startCluster({ name: DB, fixture: join(repoRoot, 'tests/protocol/fixture.sql') });
+  const { dir, port } = cluster.db;
+  /** @type {import('../../tests/lib/cloud.mjs').Cloud | undefined} */
   let gateway;
   try {
-    cluster('start', dir, String(port), '--fast');
-    cluster('migrate', dir, String(port), DB);
-    execFileSync(join(PG_BIN, 'psql'), ['-X', '-q', '-v', 'ON_ERROR_STOP=1', '-h', dir, '-p', String(port), '-U', 'postgres',
-      '-d', DB, '-f', join(root, 'tests/protocol/fixture.sql')], { stdio: ['ignore', 'ignore', 'inherit'] });
-    psql(dir, port, `insert into proto_bench (id, user_id, payload)
+    psql(cluster.db, DB, `insert into proto_bench (id, user_id, payload)
       select i, '${USER}', repeat('x', 64) from generate_series(1, 1000) i;
       analyze proto_bench;
       alter database ${DB} set log_statement = 'all';`);
@@ -169,22 +115,21 @@ async function main() {
       join(dir, 'jwt-secret'), '--port', '0', '--pool-size', String(POOL)];
     const path = `/rest/v1/proto_bench?id=eq.${ROW_ID}`;
     // One request with statement logging on gives the transaction pgbench replays.
-    let started = await startGateway(args, join(dir, 'probe.log'));
-    gateway = started.child;
-    const probe = await fetch(`${started.url}${path}`, {
+    // The request log goes to a file, as a deployment's would.
+    gateway = await startCloud(args, { logFile: join(dir, 'probe.log') });
+    const probe = await fetch(`${gateway.url}${path}`, {
       headers: { apikey, Authorization: `Bearer ${readFileSync(join(dir, 'same.txt'), 'utf8').trim()}` },
     });
     const rows = await probe.json();
     if (probe.status !== 200 || rows.length !== 1 || rows[0].id !== ROW_ID) throw new Error(`probe failed: ${probe.status}`);
-    await stopGateway(gateway);
+    await gateway.stop();
     const replay = replayScript(join(dir, 'server.log'));
     writeFileSync(join(dir, 'replay.sql'), replay.plain);
     writeFileSync(join(dir, 'replay-pipelined.sql'), replay.pipelined);
-    psql(dir, port, `alter database ${DB} reset log_statement;`);
+    psql(cluster.db, DB, `alter database ${DB} reset log_statement;`);
 
-    started = await startGateway(args, join(dir, 'gateway.log'));
-    gateway = started.child;
-    const url = started.url;
+    gateway = await startCloud(args, { logFile: join(dir, 'gateway.log') });
+    const url = gateway.url;
     console.log(`# crema-cloud pool size ${POOL} (as many threads), build ${buildType}${sanitized ? ' with sanitizers' : ''}; ` +
       `wrk -t${THREADS} keep-alive and pgbench -M prepared -j${THREADS}, ${WARM_S} s warm-up + ${RUN_S} s per run`);
 
@@ -220,12 +165,8 @@ async function main() {
     figure('rest_jwt_rotation', rotation.rps / sameRps, 'ratio', '>=', '0.95');
     figure('rest_jwt_rotation_failures', rotation.failures, 'count', '=', '0');
   } finally {
-    if (gateway) await stopGateway(gateway);
-    try {
-      cluster('stop', dir);
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
-    }
+    await gateway?.stop();
+    cluster.stop();
   }
 }
 

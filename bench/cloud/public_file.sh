@@ -6,36 +6,15 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=${CREMA_BUILD_DIR:-$ROOT/build}/bin
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-bench-file.XXXXXX")
-chmod 0755 "$WORK"
-SERVER_PID=
-cleanup() {
-  [[ -n $SERVER_PID ]] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
-  "$ROOT/db/cluster.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=SCRIPTDIR/../../tests/lib/cluster-and-cloud.sh
+source "$ROOT/tests/lib/cluster-and-cloud.sh"
+make_work file
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for _ in 1 2 3 4 5; do
-  PORT=$((20000 + RANDOM % 40000))
-  port_free "$PORT" && "$ROOT/db/cluster.sh" start "$WORK/pg" "$PORT" --fast >/dev/null && break
-done
-"$ROOT/db/cluster.sh" migrate "$WORK/pg" "$PORT" crema >/dev/null
-
-head -c 48 /dev/urandom | base64 | tr -d '\n=' >"$WORK/secret"
+start_cluster
+new_secret
 mkdir -p "$WORK/storage/downloads"
 truncate -s 256M "$WORK/storage/downloads/CremaLog.zip"
-"$BIN/crema-cloud" --db "host=127.0.0.1 port=$PORT user=authenticator dbname=crema" \
-  --jwt-secret-file "$WORK/secret" --storage-root "$WORK/storage" --listen 127.0.0.1 --port 0 \
-  >"$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-for _ in $(seq 1 300); do
-  grep -q 'listening on' "$WORK/server.log" && break
-  sleep 0.1
-done
-URL=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$WORK/server.log")
-[[ -n $URL ]] || { cat "$WORK/server.log" >&2; exit 1; }
+start_cloud "$WORK/server.log" --storage-root "$WORK/storage"
 
 kib() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$SERVER_PID/status"; }
 # The start-up peak lies above what a running server holds, so the resident size is sampled during the transfer.

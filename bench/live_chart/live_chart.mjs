@@ -13,7 +13,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { figure, percentile } from '../stats.mjs';
+import { figure, percentile } from '../lib/stats.mjs';
 import { serveSite } from './static-server.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));

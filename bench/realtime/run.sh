@@ -19,55 +19,18 @@ RATE=${RT_RATE:-4}
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 (($(ulimit -n) > VIEWERS + 200)) || { echo "realtime bench: ulimit -n $(ulimit -n) is too low" >&2; exit 1; }
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-bench-realtime.XXXXXX")
-chmod 0755 "$WORK"
-SERVER_PID=
-stop_server() {
-  if [[ -n $SERVER_PID ]]; then
-    kill "$SERVER_PID" 2>/dev/null || true
-    wait "$SERVER_PID" 2>/dev/null || true
-    SERVER_PID=
-  fi
-}
-cleanup() {
-  stop_server
-  "$ROOT/db/cluster.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
-  [[ -n ${KEEP_LOG:-} ]] && cp "$WORK/server.log" "$KEEP_LOG"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=SCRIPTDIR/../../tests/lib/cluster-and-cloud.sh
+source "$ROOT/tests/lib/cluster-and-cloud.sh"
+make_work realtime server.log
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-free_port() {
-  local port
-  for _ in $(seq 1 20); do
-    port=$((20000 + RANDOM % 40000))
-    port_free "$port" && { echo "$port"; return; }
-  done
-  return 1
-}
-wait_for() {
-  for _ in $(seq 1 300); do
-    grep -q "$1" "$2" && return 0
-    sleep 0.1
-  done
-  cat "$2" >&2
-  return 1
-}
 value() { sed -n "s/^$1=//p" "$2"; }
 
-PG_PORT=$(free_port)
-"$ROOT/db/cluster.sh" start "$WORK/pg" "$PG_PORT" --fast >/dev/null
-"$ROOT/db/cluster.sh" migrate "$WORK/pg" "$PG_PORT" crema >/dev/null
-head -c 48 /dev/urandom | base64 | tr -d '\n=' >"$WORK/secret"
+start_cluster
+new_secret
 ANON=$("$BIN/crema-cloud" anon-key --jwt-secret-file "$WORK/secret")
 
-"$BIN/crema-cloud" --db "host=127.0.0.1 port=$PG_PORT user=authenticator dbname=crema" \
-  --realtime-connections-per-address $((VIEWERS + 100)) \
-  --jwt-secret-file "$WORK/secret" --port 0 --pool-size 2 >"$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-wait_for 'listening on' "$WORK/server.log"
-PORT=$(sed -n 's/.*listening on http:[^ ]*:\([0-9]*\).*/\1/p' "$WORK/server.log")
+start_cloud "$WORK/server.log" --realtime-connections-per-address $((VIEWERS + 100)) --pool-size 2
+PORT=${URL##*:}
 "$BIN/realtime-loadgen" --port "$PORT" --mode phoenix --apikey "$ANON" --viewers "$VIEWERS" --rate "$RATE" \
   --seconds "$SECONDS_" --threads 2 --server-pid "$SERVER_PID" >"$WORK/crema.txt"
 DROPPED=$(grep -c 'realtime #.* dropped' "$WORK/server.log" || true)

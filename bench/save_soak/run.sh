@@ -12,30 +12,13 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=${CREMA_BUILD_DIR:-$ROOT/build}/bin
 [[ -x $BIN/crema-cloud ]] || { echo "save_soak: $BIN/crema-cloud is missing" >&2; exit 1; }
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/crema-bench-save-soak.XXXXXX")
-chmod 0755 "$WORK"
-cleanup() {
-  "$ROOT/db/cluster.sh" stop "$WORK/pg" >/dev/null 2>&1 || true
-  [[ -n ${KEEP_LOG:-} && -f $WORK/cloud.log ]] && cp "$WORK/cloud.log" "$KEEP_LOG"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=SCRIPTDIR/../../tests/lib/cluster-and-cloud.sh
+source "$ROOT/tests/lib/cluster-and-cloud.sh"
+make_work save-soak cloud.log
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-free_port() {
-  local port
-  for _ in $(seq 1 20); do
-    port=$((20000 + RANDOM % 40000))
-    port_free "$port" && { echo "$port"; return; }
-  done
-  return 1
-}
-
-PG_PORT=$(free_port)
-"$ROOT/db/cluster.sh" start "$WORK/pg" "$PG_PORT" --fast >/dev/null
-"$ROOT/db/cluster.sh" migrate "$WORK/pg" "$PG_PORT" crema >/dev/null
+start_cluster
 : >"$WORK/cloud.log"
-head -c 48 /dev/urandom | base64 | tr -d '\n=' >"$WORK/secret"
+new_secret
 
 SOAK_PG_DIR=$WORK/pg SOAK_PG_PORT=$PG_PORT SOAK_SECRET_FILE=$WORK/secret SOAK_LOG=$WORK/cloud.log SOAK_BIN=$BIN \
   node "$ROOT/bench/save_soak/save_soak.mjs"

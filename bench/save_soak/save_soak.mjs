@@ -8,15 +8,15 @@
 // Started by run.sh, which owns the cluster; this script owns crema-cloud.
 import { execFile, spawn } from 'node:child_process';
 import { createHmac, randomUUID } from 'node:crypto';
-import { closeSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { closeSync, openSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
+import { importBundled, webDir } from '../lib/bundle.mjs';
+
 const run = promisify(execFile);
-const web = fileURLToPath(new URL('../../web/', import.meta.url));
 const env = (name) => {
   const value = process.env[name];
   if (!value) throw new Error(`save_soak: ${name} is not set (run bench/save_soak/run.sh)`);
@@ -53,24 +53,11 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // ---- the page modules ----
 
-async function pageModules() {
-  const { build } = await import(pathToFileURL(join(web, 'node_modules/rolldown/dist/index.mjs')).href);
-  const dir = mkdtempSync(join(tmpdir(), 'save-soak-'));
-  const file = join(dir, 'page.mjs');
-  try {
-    await build({
-      input: fileURLToPath(new URL('page-modules.ts', import.meta.url)),
-      platform: 'node',
-      logLevel: 'silent',
-      output: { file, format: 'esm' },
-    });
-    return await import(pathToFileURL(file).href);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+function pageModules() {
+  return importBundled(fileURLToPath(new URL('page-modules.ts', import.meta.url)));
 }
 
-const { createClient } = createRequire(join(web, 'package.json'))('@supabase/supabase-js');
+const { createClient } = createRequire(join(webDir, 'package.json'))('@supabase/supabase-js');
 // Node 20 has no WebSocket of its own; the client wants one though no channel is opened here.
 const ws = createRequire(fileURLToPath(new URL('../../tests/package.json', import.meta.url)))('ws');
 

@@ -8,7 +8,8 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { TestProject } from 'vitest/node';
 
-import { anonKey, PG_BIN, PROXY_ADDRESS, REPO, run, startServer, type AccountsEnv } from './lib/env.ts';
+import { startCluster } from '../lib/cluster.mjs';
+import { anonKey, PROXY_ADDRESS, startServer, type AccountsEnv } from './lib/env.ts';
 
 declare module 'vitest' {
   export interface ProvidedContext {
@@ -16,39 +17,22 @@ declare module 'vitest' {
   }
 }
 
-function startCluster(dir: string): number {
-  let lastError: unknown;
-  for (let attempt = 0; attempt < 5; attempt++) {
-    const port = 20000 + Math.floor(Math.random() * 40000);
-    try {
-      run(join(REPO, 'db/cluster.sh'), ['start', dir, String(port), '--fast']);
-      return port;
-    } catch (error) {
-      lastError = error;
-    }
-  }
-  throw lastError;
-}
-
 export default async function setup(project: TestProject) {
   const work = mkdtempSync(join(tmpdir(), 'crema-accounts-'));
   chmodSync(work, 0o755);
   const pgDir = join(work, 'pg');
   let stopServer: (() => Promise<void>) | undefined;
+  let stopCluster: (() => void) | undefined;
   const teardown = async () => {
     await stopServer?.();
-    try {
-      run(join(REPO, 'db/cluster.sh'), ['stop', pgDir]);
-    } catch {
-      // already stopped
-    }
+    stopCluster?.();
     rmSync(work, { recursive: true, force: true });
   };
   try {
-    const pgPort = startCluster(pgDir);
-    run(join(REPO, 'db/cluster.sh'), ['migrate', pgDir, String(pgPort), 'crema']);
-    run(join(PG_BIN, 'psql'), ['-X', '-q', '-v', 'ON_ERROR_STOP=1', '-h', pgDir, '-p', String(pgPort), '-U', 'postgres',
-      '-d', 'crema', '-f', fileURLToPath(new URL('./support.sql', import.meta.url))]);
+    const cluster = await startCluster({ name: 'crema', dir: pgDir,
+      fixture: fileURLToPath(new URL('./support.sql', import.meta.url)) });
+    stopCluster = cluster.stop;
+    const pgPort = cluster.db.port;
 
     const secret = randomBytes(48).toString('base64url');
     const secretFile = join(work, 'jwt-secret');

@@ -5,8 +5,10 @@ import WebSocket from 'ws';
 import { createBridgeClient, type BridgeClient, type BridgeSocket } from '../../web/roaster/bridge-client';
 import { realTimers, systemClock, type Timers } from '../../web/roaster/effects';
 import type { Reading } from '../../web/roaster/reading';
-import { freePort, sleep } from '../desktop/lib/processes.mjs';
-import { cleanups, runCleanups, startBridge, startSim, track } from './children';
+import { startBridge } from '../lib/bridge-process.mjs';
+import { freePort } from '../lib/ports.mjs';
+import { cleanups, runCleanups, sleep, track } from '../lib/processes.mjs';
+import { startSim } from '../lib/roaster-sim.mjs';
 
 afterEach(runCleanups);
 

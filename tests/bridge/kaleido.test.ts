@@ -10,7 +10,9 @@ import { connectNetworkRoaster } from '../../web/roaster/bridge-connect-flow';
 import { createConnectionDiagnostics } from '../../web/roaster/connection-diagnostics';
 import { realTimers, systemClock } from '../../web/roaster/effects';
 import type { Reading } from '../../web/roaster/reading';
-import { cleanups, runCleanups, startBridge, startSim, track } from './children';
+import { startBridge } from '../lib/bridge-process.mjs';
+import { cleanups, runCleanups, track } from '../lib/processes.mjs';
+import { startSim } from '../lib/roaster-sim.mjs';
 
 afterEach(runCleanups);
 

@@ -13,8 +13,10 @@ import { connectMachine } from '../../web/roasting/live/page-machine-connect';
 import { pageSessionEffects } from '../../web/app/roasting/page-session-effects';
 import { RoastSession } from '../../web/roasting/session/roast-session';
 import { MemoryStore } from '../../web/roasting/session/testing/session-harness';
-import { freePort } from '../desktop/lib/processes.mjs';
-import { cleanups, runCleanups, startBridge, startSim, track } from './children';
+import { startBridge } from '../lib/bridge-process.mjs';
+import { freePort } from '../lib/ports.mjs';
+import { cleanups, runCleanups, track } from '../lib/processes.mjs';
+import { startSim } from '../lib/roaster-sim.mjs';
 
 afterEach(runCleanups);
 

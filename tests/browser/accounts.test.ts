@@ -1,7 +1,7 @@
 // Sign-up, sign-in with its return path, and keep-me-logged-in, in Chromium against the real service.
 import { describe, expect, inject, it } from 'vitest';
 import { localValue, pagePerTest, signInThroughForm, submitSignUp } from './lib/browser';
-import { sql } from './lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { lastMailTo } from './lib/mail';
 import { createUser, uniqueEmail } from './lib/users';
 

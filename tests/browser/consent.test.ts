@@ -1,7 +1,7 @@
 // Cookie consent gates the page-view analytics: declining writes none, accepting one row per route change.
 import { describe, expect, inject, it } from 'vitest';
 import { pagePerTest, submitSignUp } from './lib/browser';
-import { sql } from './lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { uniqueEmail } from './lib/users';
 
 const baseUrl = inject('baseUrl');

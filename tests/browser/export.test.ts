@@ -7,7 +7,8 @@ import type { Browser, BrowserContext, Download, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { buildExportHarness, type ExportHarness } from './lib/export-harness';
 import { pdfPageCount, pdfPageToPng } from './lib/export-pdf';
-import { launchChromium, signInTo, signUp, superuserSql, type ExportUser } from './lib/export-session';
+import { sql as superuserSql } from '../lib/cluster.mjs';
+import { launchChromium, signInTo, signUp, type ExportUser } from './lib/export-session';
 
 const baseUrl = inject('baseUrl');
 const db = inject('db');

@@ -7,7 +7,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, inject, it } from 'vitest';
 import { translate } from '../../web/frame/messages';
 import { pagePerTest, submitSignUp } from './lib/browser';
-import { sql } from './lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { uniqueEmail } from './lib/users';
 
 const baseUrl = inject('baseUrl');

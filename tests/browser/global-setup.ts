@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { TestProject } from 'vitest/node';
-import { type Database, startCluster } from './lib/cluster';
+import { type Database, startCluster } from '../lib/cluster.mjs';
 import { anonKey, newSecret } from './lib/keys';
 import { startService } from './lib/service';
 import { buildSite } from './lib/site';
@@ -28,7 +28,7 @@ export default async function setup(project: TestProject) {
     for (const cleanup of cleanups.reverse()) await cleanup();
   };
   try {
-    const cluster = await startCluster('crema_browser');
+    const cluster = await startCluster({ name: 'crema_browser' });
     cleanups.push(cluster.stop);
     const secret = newSecret();
     const secretFile = join(work, 'jwt-secret');

@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { beforeEach, describe, expect, inject, it } from 'vitest';
 import { pagePerTest, signInThroughForm } from './lib/browser';
-import { sql } from './lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { createUser, type TestUser } from './lib/users';
 
 const baseUrl = inject('baseUrl');

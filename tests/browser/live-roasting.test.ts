@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { beforeEach, describe, expect, inject, it } from 'vitest';
 import { pagePerTest, signInThroughForm } from './lib/browser';
-import { sql } from './lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { restUser, type RestUser } from './lib/rest-user';
 import { createUser, type TestUser } from './lib/users';
 

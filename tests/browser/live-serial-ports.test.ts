@@ -4,10 +4,9 @@
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, inject, it } from 'vitest';
-import { startRoasterSim } from '../desktop/lib/processes.mjs';
+import { startRoasterSim } from '../lib/roaster-sim.mjs';
 import { pagePerTest, signInThroughForm } from './lib/browser';
 import { restUser } from './lib/rest-user';
-import { buildDir } from './lib/service';
 import { createUser, type TestUser } from './lib/users';
 import {
   installWebSerialOverPty,
@@ -15,7 +14,7 @@ import {
   type FakePortSetup,
   type FakeSerialLink,
   type FakeSerialPorts,
-} from './lib/web-serial-fake';
+} from '../lib/web-serial-over-pty';
 
 const baseUrl = inject('baseUrl');
 const anonKey = inject('anonKey');
@@ -48,7 +47,7 @@ beforeEach(async () => {
   user = await createUser('liveports');
   const rest = await restUser(baseUrl, anonKey, user.email, user.password);
   machineId = (await rest.insert<{ id: string }>('roaster_machines', { user_id: user.id, ...BERTO })).id;
-  sim = await startRoasterSim(join(buildDir(), 'bin', 'roaster-sim'), ['--brand', 'Berto', '--model', 'Autonics_Control']);
+  sim = await startRoasterSim(['--brand', 'Berto', '--model', 'Autonics_Control']);
   await sim.command('set bt 187.4');
   await sim.command('set et 215.2');
   // The stand-in has to be in place before the page's first script runs.

@@ -6,13 +6,12 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, inject, it } from 'vitest';
 import { chooseBrand, chooseModel, newMachineForm, rowFromForm, addExtraChannel } from '../../web/machines/machine-form';
-import { startRoasterSim } from '../desktop/lib/processes.mjs';
+import { startRoasterSim } from '../lib/roaster-sim.mjs';
 import { pagePerTest, signInThroughForm } from './lib/browser';
-import { sql } from './lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { restUser, type RestUser } from './lib/rest-user';
-import { buildDir } from './lib/service';
 import { createUser, type TestUser } from './lib/users';
-import { installWebSerialOverPty, type FakeSerialLink } from './lib/web-serial-fake';
+import { installWebSerialOverPty, type FakeSerialLink } from '../lib/web-serial-over-pty';
 
 const baseUrl = inject('baseUrl');
 const anonKey = inject('anonKey');
@@ -291,7 +290,7 @@ describe('browser port selection in the machine dialog', () => {
   let link: FakeSerialLink;
 
   beforeEach(async () => {
-    sim = await startRoasterSim(join(buildDir(), 'bin', 'roaster-sim'), ['--brand', 'Berto', '--model', 'Autonics_Control']);
+    sim = await startRoasterSim(['--brand', 'Berto', '--model', 'Autonics_Control']);
     await sim.command('set bt 187.4');
     // The stand-in has to be in place before the page's first script runs.
     await web.page.close();

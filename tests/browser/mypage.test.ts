@@ -2,7 +2,7 @@
 // confirmation word.
 import { beforeEach, describe, expect, inject, it } from 'vitest';
 import { pagePerTest, signInThroughForm } from './lib/browser';
-import { sql } from './lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { createUser, type TestUser } from './lib/users';
 
 const baseUrl = inject('baseUrl');

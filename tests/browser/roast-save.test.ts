@@ -4,7 +4,7 @@
 import type { Browser, BrowserContext, Page, Route } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { launchBrowser, signInThroughForm } from './lib/browser';
-import { sql } from './lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { createUser, type TestUser } from './lib/users';
 import type { HarnessForm, RoastSaveHarnessDriver } from '../../web/app/dev/roast-save/roast-save-harness';
 

@@ -9,7 +9,7 @@ import {
   saveGraphSettings,
   updateUserSettings,
 } from '../../web/frame/user-settings';
-import { sql } from './lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { createUser, type TestUser } from './lib/users';
 
 const db = inject('db');

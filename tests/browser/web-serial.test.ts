@@ -1,12 +1,10 @@
 // The Web Serial path in Chromium: /ko/dev/roaster connects the page's SimpleSerial through a stand-in port
 // object to roaster-sim on a real pty, and runs the same transactions and poll cycle as the desktop host.
-import { join } from 'node:path';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { startRoasterSim } from '../desktop/lib/processes.mjs';
+import { startRoasterSim } from '../lib/roaster-sim.mjs';
 import { launchBrowser } from './lib/browser';
-import { buildDir } from './lib/service';
-import { installWebSerialOverPty, type FakeSerialLink } from './lib/web-serial-fake';
+import { installWebSerialOverPty, type FakeSerialLink } from '../lib/web-serial-over-pty';
 
 const baseUrl = inject('baseUrl');
 
@@ -31,7 +29,7 @@ afterAll(async () => {
   await browser?.close();
 });
 beforeEach(async () => {
-  sim = await startRoasterSim(join(buildDir(), 'bin', 'roaster-sim'), ['--brand', 'Berto', '--model', 'Autonics_Control']);
+  sim = await startRoasterSim(['--brand', 'Berto', '--model', 'Autonics_Control']);
   context = await browser.newContext({ locale: 'ko-KR' });
   link = await installWebSerialOverPty(context, () => sim.pty);
   page = await context.newPage();

@@ -24,7 +24,8 @@ import { SimpleSerial } from '../../web/roaster/simple-serial';
 import { MemoryStore } from '../../web/roaster/testing/fake-roaster';
 import { PtyPort, PtyWebSerial } from '../../web/roaster/testing/pty-port';
 import { CATALOG_PATH, RoasterSim, roasterSimPath } from '../../web/roaster/testing/roaster-sim-process';
-import { startBridge, startSim, type Running } from '../bridge/children';
+import { type Running, startBridge } from '../lib/bridge-process.mjs';
+import { startSim } from '../lib/roaster-sim.mjs';
 import { BRIDGE_FIELDS, channelChecks, expectedValue, SERIAL_FIELDS, type ChannelCheck, type Temperatures } from './expected-values';
 
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));

@@ -15,14 +15,10 @@ import { EVENT_LABELS } from '../../web/roasting/events/event-labels';
 import { RoastEvents } from '../../web/roasting/events/roast-events';
 import { RoastSession } from '../../web/roasting/session/roast-session';
 import { MemoryStore as SessionStore } from '../../web/roasting/session/testing/session-harness';
+import { cleanups, runCleanups, sleep } from '../lib/processes.mjs';
 
 const sim = roasterSimPath();
-const cleanups: Array<() => Promise<void> | void> = [];
-afterEach(async () => {
-  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
-});
-
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+afterEach(runCleanups);
 const FIRST_CRACK_C = 196;
 const HOLD_ROAST_S = 10;
 // The session's clock runs five times faster, so the roast passes the first 30 s (no automatic marks before)

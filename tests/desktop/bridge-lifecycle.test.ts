@@ -5,8 +5,9 @@ import { existsSync, readFileSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, describe, expect, inject, it } from 'vitest';
 
-import { binPath, invokeOk, openWindow, tempFolder } from './lib/desktop.mjs';
-import { eventually, processRunning as running } from './lib/processes.mjs';
+import { binPath } from '../lib/paths.mjs';
+import { invokeOk, openWindow, tempFolder } from './lib/desktop.mjs';
+import { eventually, processRunning as running } from '../lib/processes.mjs';
 
 const STOPPED = '[CremaBridge] 앱 종료 — 내장 브릿지 종료됨';
 

@@ -1,7 +1,7 @@
 // One display for the whole run: the caller's DISPLAY, else a private Xvfb stopped at the end.
 import type { TestProject } from 'vitest/node';
 
-import { startDisplay } from './lib/processes.mjs';
+import { startDisplay } from './lib/display.mjs';
 
 declare module 'vitest' {
   export interface ProvidedContext {

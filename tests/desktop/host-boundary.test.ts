@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { sql } from '../browser/lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { signUpUser } from '../browser/lib/sign-up';
 import { type SiteCloud, startSiteCloud } from './lib/cloud';
 import { invoke, invokeOk, loadPage, openWindow, ORIGIN } from './lib/desktop.mjs';

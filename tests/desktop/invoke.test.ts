@@ -1,14 +1,14 @@
 // The command bridge's own refusals: unknown names and bad arguments are rejected before any command runs.
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { binPath, invoke, invokeOk, openWindow } from './lib/desktop.mjs';
-import { startRoasterSim } from './lib/processes.mjs';
+import { invoke, invokeOk, openWindow } from './lib/desktop.mjs';
+import { startRoasterSim } from '../lib/roaster-sim.mjs';
 
 let win: Awaited<ReturnType<typeof openWindow>>;
 let sim: Awaited<ReturnType<typeof startRoasterSim>>;
 
 beforeAll(async () => {
-  sim = await startRoasterSim(binPath('roaster-sim'));
+  sim = await startRoasterSim();
   win = await openWindow({ display: inject('display'), env: { CREMA_TEST_SERIAL_PORTS: `${sim.pty}=Roaster Sim` } });
 });
 

@@ -8,13 +8,14 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import { chooseBrand, chooseModel, newMachineForm, rowFromForm } from '../../web/machines/machine-form';
-import { sql } from '../browser/lib/cluster';
+import { sql } from '../lib/cluster.mjs';
 import { restUser } from '../browser/lib/rest-user';
 import { signUpUser, type TestUser } from '../browser/lib/sign-up';
 import { type SiteCloud, startSiteCloud } from './lib/cloud';
-import { binPath, loadPage, openWindow, ORIGIN, tempFolder } from './lib/desktop.mjs';
+import { loadPage, openWindow, ORIGIN, tempFolder } from './lib/desktop.mjs';
 import { clickButton, clickOn, typeInto, waitForElement, waitInPage } from './lib/page-input.mjs';
-import { eventually, startRoasterSim } from './lib/processes.mjs';
+import { eventually } from '../lib/processes.mjs';
+import { startRoasterSim } from '../lib/roaster-sim.mjs';
 
 // The simulator's thermal model and the screen's roast clock run at the same pace.
 const TIME_SCALE = 5;
@@ -35,7 +36,7 @@ beforeAll(async () => {
   folder = await tempFolder();
   link = join(folder.root, 'roaster.pty');
   // No charge of its own: the test drops the beans when the screen is watching.
-  sim = await startRoasterSim(binPath('roaster-sim'), [
+  sim = await startRoasterSim([
     '--link', link, '--brand', BRAND, '--model', MODEL, '--time-scale', String(TIME_SCALE), '--charge-after', '100000',
   ]);
   await eventually(() => existsSync(link), `the link ${link}`);

@@ -6,8 +6,8 @@ import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vi
 import { chooseBrand, chooseModel, newMachineForm, rowFromForm } from '../../web/machines/machine-form';
 import type { StoredMachine } from '../../web/machines/machine-record';
 import { buildConnectHarness, INJECT_SCRIPT } from './lib/connect-harness';
-import { binPath, openWindow } from './lib/desktop.mjs';
-import { startRoasterSim } from './lib/processes.mjs';
+import { openWindow } from './lib/desktop.mjs';
+import { startRoasterSim } from '../lib/roaster-sim.mjs';
 import { waitInPage } from './lib/roaster-bench.mjs';
 
 type Sim = Awaited<ReturnType<typeof startRoasterSim>>;
@@ -25,7 +25,7 @@ const portName = (sim: Sim) => `${sim.pty} (Roaster Sim)`;
 
 beforeAll(async () => {
   const script = buildConnectHarness();
-  for (const { brand, model } of MODELS) sims.push(await startRoasterSim(binPath('roaster-sim'), ['--brand', brand, '--model', model]));
+  for (const { brand, model } of MODELS) sims.push(await startRoasterSim(['--brand', brand, '--model', model]));
   const ports = sims.map((sim) => `${sim.pty}=Roaster Sim`).join(';');
   win = await openWindow({ display: inject('display'), env: { CREMA_TEST_SERIAL_PORTS: ports } });
   expect(await win.session.run(INJECT_SCRIPT, [script])).toBe(true);

@@ -3,7 +3,8 @@ import { readdir, readFile } from 'node:fs/promises';
 import { join, relative } from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { buildDir, loadPage, openWindow, ORIGIN } from './lib/desktop.mjs';
+import { buildDir } from '../lib/paths.mjs';
+import { loadPage, openWindow, ORIGIN } from './lib/desktop.mjs';
 
 const site = join(buildDir(), 'site');
 

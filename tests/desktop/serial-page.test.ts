@@ -2,8 +2,8 @@
 // roaster-sim presenting a catalogue model on a pty, and polls it as the product screens do.
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { binPath, openWindow } from './lib/desktop.mjs';
-import { startRoasterSim } from './lib/processes.mjs';
+import { openWindow } from './lib/desktop.mjs';
+import { startRoasterSim } from '../lib/roaster-sim.mjs';
 import { bench, openRoasterBench, readingsAtLeast, waitInPage } from './lib/roaster-bench.mjs';
 
 // Berto's Autonics controller: BT and ET as tenths of a degree in input register 1000 of slaves 1 and 2.
@@ -29,7 +29,7 @@ let sim: Awaited<ReturnType<typeof startRoasterSim>>;
 let port: string;
 
 beforeAll(async () => {
-  sim = await startRoasterSim(binPath('roaster-sim'), ['--brand', BRAND, '--model', MODEL]);
+  sim = await startRoasterSim(['--brand', BRAND, '--model', MODEL]);
   port = `${sim.pty} (Roaster Sim)`;
   win = await openWindow({ display: inject('display'), env: { CREMA_TEST_SERIAL_PORTS: `${sim.pty}=Roaster Sim` } });
   await openRoasterBench(win.session);

@@ -1,16 +1,16 @@
 // The whole serial path through the real window: page → invoke → host → pty → roaster-sim, and the reply back.
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { binPath, invoke, invokeOk, openWindow } from './lib/desktop.mjs';
+import { invoke, invokeOk, openWindow } from './lib/desktop.mjs';
 import { crcOk, readRequest, replyRegisters } from './lib/modbus.mjs';
-import { startRoasterSim } from './lib/processes.mjs';
+import { startRoasterSim } from '../lib/roaster-sim.mjs';
 
 let win: Awaited<ReturnType<typeof openWindow>>;
 let sim: Awaited<ReturnType<typeof startRoasterSim>>;
 let description: string;
 
 beforeAll(async () => {
-  sim = await startRoasterSim(binPath('roaster-sim'), ['--baud', '9600', '--slave', '1']);
+  sim = await startRoasterSim(['--baud', '9600', '--slave', '1']);
   description = `${sim.pty} (Roaster Sim)`;
   win = await openWindow({ display: inject('display'), env: { CREMA_TEST_SERIAL_PORTS: `${sim.pty}=Roaster Sim` } });
 });

@@ -7,7 +7,7 @@ import type { RealtimeChannel, SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
 
-import { startBridge, type Running } from '../bridge/children';
+import { type Running, startBridge } from '../lib/bridge-process.mjs';
 import { type Gateway, startGateway } from '../protocol/gateway';
 import { closeClients, realtimeClient, subscribe, until } from '../realtime/realtime';
 import { alive, pidOf, rssMiB, settlesWithin } from './health';

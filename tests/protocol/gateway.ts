@@ -1,6 +1,5 @@
 // One crema-cloud per test file: a fresh database copied from the template, a fresh signing secret, a free port.
 // Tokens are minted here with that secret, as the account service will mint them.
-import { type ChildProcess, spawn } from 'node:child_process';
 import { createHmac, randomBytes, randomUUID } from 'node:crypto';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -11,7 +10,9 @@ import type { RealtimeClientOptions } from '@supabase/realtime-js';
 import { inject } from 'vitest';
 import ws from 'ws';
 
-import { type ClusterInfo, psql } from './cluster';
+import { startCloud } from '../lib/cloud.mjs';
+import { psql } from '../lib/cluster.mjs';
+import type { ClusterInfo } from './global-setup';
 
 export const USER_A = '00000000-0000-4000-8000-00000000000a';
 export const USER_B = '00000000-0000-4000-8000-00000000000b';
@@ -37,28 +38,6 @@ export interface Gateway {
   stop(): Promise<void>;
 }
 
-export function binaryPath(): string {
-  return join(process.env.CREMA_BUILD_DIR ?? '/work/main/build', 'bin/crema-cloud');
-}
-
-function waitForListening(child: ChildProcess, output: () => string): Promise<string> {
-  return new Promise((done, fail) => {
-    const timer = setTimeout(() => fail(new Error(`crema-cloud did not start:\n${output()}`)), 15_000);
-    const check = () => {
-      const match = /listening on (http:\/\/\S+)/.exec(output());
-      if (match) {
-        clearTimeout(timer);
-        done(match[1]);
-      }
-    };
-    child.stderr?.on('data', check);
-    child.once('exit', (code) => {
-      clearTimeout(timer);
-      fail(new Error(`crema-cloud exited with ${code}:\n${output()}`));
-    });
-  });
-}
-
 export async function startGateway(options: { site?: string; extraArgs?: string[] } = {}): Promise<Gateway> {
   const cluster: ClusterInfo = inject('cluster');
   const database = `proto_${randomUUID().replaceAll('-', '').slice(0, 16)}`;
@@ -69,13 +48,7 @@ export async function startGateway(options: { site?: string; extraArgs?: string[
   const args = ['--db', `host=${cluster.dir} port=${cluster.port} dbname=${database} user=authenticator`,
     '--jwt-secret-file', join(folder, 'jwt-secret'), '--port', '0', '--pool-size', '4',
     ...(options.site ? ['--site', options.site] : []), ...(options.extraArgs ?? [])];
-  const child = spawn(binaryPath(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  let stderr = '';
-  child.stderr.setEncoding('utf8');
-  child.stderr.on('data', (chunk: string) => {
-    stderr += chunk;
-  });
-  const url = await waitForListening(child, () => stderr);
+  const { child, url, log, stop } = await startCloud(args, { timeoutMs: 15_000 });
   const now = Math.floor(Date.now() / 1000);
   const key = (role: string) => signToken({ role, iss: 'crema-cloud', iat: now, exp: now + 3600 * 24 * 365 }, secret);
   const anonKey = key('anon');
@@ -96,25 +69,22 @@ export async function startGateway(options: { site?: string; extraArgs?: string[
         realtime: { transport: ws as unknown as NonNullable<RealtimeClientOptions['transport']> },
       }),
     sql: (query) => psql(cluster, database, query),
-    log: () => stderr,
+    log,
     reloadSchema: async () => {
-      const seen = stderr.split('schema reloaded').length;
+      const reloads = () => log().split('schema reloaded').length;
+      const seen = reloads();
       child.kill('SIGUSR1');
-      for (let i = 0; i < 100 && stderr.split('schema reloaded').length === seen; i++) {
+      for (let i = 0; i < 100 && reloads() === seen; i++) {
         await new Promise((done) => setTimeout(done, 50));
       }
-      if (stderr.split('schema reloaded').length === seen) throw new Error(`no schema reload:\n${stderr.slice(-2000)}`);
+      if (reloads() === seen) throw new Error(`no schema reload:\n${log().slice(-2000)}`);
     },
     stop: async () => {
-      const exited = child.exitCode !== null ? child.exitCode
-        : await new Promise<number | null>((done) => {
-          child.once('exit', (code) => done(code));
-          child.kill('SIGTERM');
-        });
+      const exited = await stop();
       rmSync(folder, { recursive: true, force: true });
       psql(cluster, 'postgres', `drop database if exists ${database} with (force);`);
       // A clean stop exits 0; sanitizer builds exit otherwise on a leak or memory error.
-      if (exited !== 0) throw new Error(`crema-cloud exited with ${exited}:\n${stderr.slice(-4000)}`);
+      if (exited !== 0) throw new Error(`crema-cloud exited with ${exited}:\n${log().slice(-4000)}`);
     },
   };
   return gateway;

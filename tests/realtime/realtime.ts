@@ -1,6 +1,5 @@
 // Realtime helpers: realtime-js clients of either protocol version, a sibling crema-cloud on the same database
 // (for broadcasts between instances), and waiting for events with a deadline.
-import { type ChildProcess, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -10,7 +9,8 @@ import type { RealtimeClientOptions } from '@supabase/realtime-js';
 import { inject } from 'vitest';
 import ws from 'ws';
 
-import { binaryPath, type Gateway } from '../protocol/gateway';
+import { startCloud } from '../lib/cloud.mjs';
+import type { Gateway } from '../protocol/gateway';
 
 export type Vsn = '1.0.0' | '2.0.0';
 
@@ -55,10 +55,6 @@ export async function closeClients(...clients: SupabaseClient[]): Promise<void> 
   }
 }
 
-// A test that times out never reaches its own stop(); whatever is still running goes with the worker.
-const running = new Set<ChildProcess>();
-process.once('exit', () => running.forEach((child) => child.kill('SIGKILL')));
-
 export interface Sibling {
   url: string;
   log(): string;
@@ -70,32 +66,15 @@ export async function startSibling(gw: Gateway, extraArgs: string[] = []): Promi
   const cluster = inject('cluster');
   const folder = mkdtempSync(join(tmpdir(), 'crema-rt-'));
   writeFileSync(join(folder, 'jwt-secret'), `${gw.secret}\n`, { mode: 0o600 });
-  const child: ChildProcess = spawn(binaryPath(), ['--db',
-    `host=${cluster.dir} port=${cluster.port} dbname=${gw.database} user=authenticator`,
-    '--jwt-secret-file', join(folder, 'jwt-secret'), '--port', '0', '--pool-size', '2', ...extraArgs],
-  { stdio: ['ignore', 'ignore', 'pipe'] });
-  running.add(child);
-  let stderr = '';
-  child.stderr?.setEncoding('utf8');
-  child.stderr?.on('data', (chunk: string) => {
-    stderr += chunk;
-  });
-  const exited = new Promise<number | null>((done) => child.once('exit', (code) => {
-    running.delete(child);
-    done(code);
-  }));
-  const url = await until(() => {
-    if (child.exitCode !== null) throw new Error(`crema-cloud exited with ${child.exitCode}:\n${stderr}`);
-    return /listening on (http:\/\/\S+)/.exec(stderr)?.[1];
-  }, 'the sibling crema-cloud to listen', 15_000);
+  const cloud = await startCloud(['--db', `host=${cluster.dir} port=${cluster.port} dbname=${gw.database} user=authenticator`,
+    '--jwt-secret-file', join(folder, 'jwt-secret'), '--port', '0', '--pool-size', '2', ...extraArgs], { timeoutMs: 15_000 });
   return {
-    url,
-    log: () => stderr,
+    url: cloud.url,
+    log: cloud.log,
     stop: async () => {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      const code = await exited;
+      const code = await cloud.stop();
       rmSync(folder, { recursive: true, force: true });
-      if (code !== 0) throw new Error(`crema-cloud exited with ${code}:\n${stderr.slice(-4000)}`);
+      if (code !== 0) throw new Error(`crema-cloud exited with ${code}:\n${cloud.log().slice(-4000)}`);
     },
   };
 }

@@ -1,20 +1,14 @@
 // What the accounts tests share: the environment global-setup made, a crema-cloud starter, psql, clients and raw
 // HTTP requests from their own loopback addresses, and the means to open sealed outbox mail.
-import { execFileSync, spawn } from 'node:child_process';
 import { createDecipheriv, createHmac, randomBytes } from 'node:crypto';
-import { openSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import http from 'node:http';
-import { createServer } from 'node:net';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import ws from 'ws';
 
-export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const BUILD = process.env.CREMA_BUILD_DIR ?? join(REPO, 'build');
-const SERVER = join(BUILD, 'bin', 'crema-cloud');
-export const PG_BIN = process.env.PG_BIN ?? '/usr/lib/postgresql/15/bin';
+import { startCloud } from '../../lib/cloud.mjs';
+import { pgDump as dumpDatabase, psql as superuserPsql } from '../../lib/cluster.mjs';
 
 // The suite's server trusts this peer's X-Forwarded-For, as it would a reverse proxy's.
 export const PROXY_ADDRESS = '127.0.0.9';
@@ -33,21 +27,6 @@ export interface AccountsEnv {
   work: string;
 }
 
-export function run(file: string, args: string[]): string {
-  return execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-}
-
-export function freePort(): Promise<number> {
-  return new Promise((resolvePort, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const address = probe.address();
-      probe.close(() => resolvePort(typeof address === 'object' && address ? address.port : 0));
-    });
-  });
-}
-
 function sign(claims: object, secret: string): string {
   const part = (o: object) => Buffer.from(JSON.stringify(o)).toString('base64url');
   const input = `${part({ alg: 'HS256', typ: 'JWT' })}.${part(claims)}`;
@@ -63,8 +42,7 @@ export function anonKey(secret: string): string {
 // Starts crema-cloud, as shipped, on a free port of 127.0.0.1; its output goes to `logFile`. `extra` flags add
 // to or override the defaults.
 export async function startServer(env: AccountsEnv, logFile: string, extra: string[] = []) {
-  const out = openSync(logFile, 'a');
-  const child = spawn(SERVER, [
+  const server = await startCloud([
     '--db', `host=127.0.0.1 port=${env.pgPort} user=authenticator dbname=${env.db}`,
     '--jwt-secret-file', env.secretFile,
     '--web-url', env.webUrl,
@@ -72,38 +50,22 @@ export async function startServer(env: AccountsEnv, logFile: string, extra: stri
     '--listen', '127.0.0.1',
     '--port', '0',
     ...extra,
-  ], { stdio: ['ignore', out, out] });
-  const exited = new Promise<void>((done) => child.once('exit', () => done()));
-  const deadline = Date.now() + 30_000;
-  let url = '';
-  while (!url) {
-    const match = /\[cloud\] listening on (http:\/\/\S+)/.exec(readFileSync(logFile, 'utf8'));
-    if (match) url = match[1];
-    else if (child.exitCode !== null || Date.now() > deadline) {
-      child.kill('SIGKILL');
-      throw new Error(`crema-cloud did not start:\n${readFileSync(logFile, 'utf8')}`);
-    } else await new Promise((r) => setTimeout(r, 50));
-  }
-  const stop = async () => {
-    if (child.exitCode === null) {
-      child.kill('SIGTERM');
-      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-      await exited;
-      clearTimeout(timer);
-    }
+  ], { logFile });
+  return {
+    url: server.url,
+    stop: async () => {
+      await server.stop(5000);
+    },
   };
-  return { url, stop };
 }
 
 // Runs SQL as the superuser; answers psql's unaligned, tuples-only output.
 export function psql(env: AccountsEnv, sql: string): string {
-  return execFileSync(join(PG_BIN, 'psql'), ['-X', '-q', '-A', '-t', '-v', 'ON_ERROR_STOP=1', '-h', env.pgDir,
-    '-p', String(env.pgPort), '-U', 'postgres', '-d', env.db, '-c', sql], { encoding: 'utf8' }).trim();
+  return superuserPsql({ dir: env.pgDir, port: env.pgPort }, env.db, sql);
 }
 
 export function pgDump(env: AccountsEnv): string {
-  return execFileSync(join(PG_BIN, 'pg_dump'), ['--data-only', '-h', env.pgDir, '-p', String(env.pgPort), '-U',
-    'postgres', env.db], { encoding: 'utf8', maxBuffer: 256 * 1024 * 1024 });
+  return dumpDatabase({ dir: env.pgDir, port: env.pgPort }, env.db);
 }
 
 // A loopback address of its own for each test client, so the shipped per-address limits (sign-ins, sign-ups,

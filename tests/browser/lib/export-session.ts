@@ -1,6 +1,5 @@
 // What the export tests need from the run, built only on the values the suite provides (baseUrl, anonKey, db):
-// Debian's Chromium, an account made through the sign-up call, the sign-in form, and superuser SQL.
-import { execFileSync } from 'node:child_process';
+// Debian's Chromium, an account made through the sign-up call and the sign-in form.
 import { randomUUID } from 'node:crypto';
 import { chromium, type Browser, type Page } from 'playwright-core';
 
@@ -8,12 +7,6 @@ export interface ExportUser {
   id: string;
   email: string;
   password: string;
-}
-
-export interface ClusterAddress {
-  dir: string;
-  port: number;
-  name: string;
 }
 
 export function launchChromium(): Promise<Browser> {
@@ -43,11 +36,4 @@ export async function signInTo(page: Page, baseUrl: string, user: ExportUser, ne
   await page.locator('input[name=password]').fill(user.password);
   await page.locator('form button[type=submit]').click();
   await page.waitForURL(`${baseUrl}/ko${next}`);
-}
-
-// Tuples-only output of one query as the superuser; values are psql variables, written :'name' in the query.
-export function superuserSql(db: ClusterAddress, query: string, values: Record<string, string> = {}): string {
-  const variables = Object.entries(values).flatMap(([name, value]) => ['-v', `${name}=${value}`]);
-  return execFileSync('/usr/lib/postgresql/15/bin/psql', ['-X', '-q', '-tA', '-v', 'ON_ERROR_STOP=1', ...variables,
-    '-h', db.dir, '-p', String(db.port), '-U', 'postgres', '-d', db.name], { input: query, encoding: 'utf8' }).trim();
 }

@@ -1,7 +1,7 @@
 // Reads the service's outgoing mail as the mail relay would: the body is sealed with ChaCha20-Poly1305 under
 // HMAC-SHA256(secret, "crema mail outbox v1"), stored as nonce (12) ‖ ciphertext ‖ tag (16).
 import { createDecipheriv, createHmac } from 'node:crypto';
-import { type Database, sql } from './cluster';
+import { type Database, sql } from '../../lib/cluster.mjs';
 
 export function unseal(sealed: Buffer, secret: string): string {
   const key = createHmac('sha256', secret).update('crema mail outbox v1').digest();

@@ -2,7 +2,7 @@
 // builds the test edition (with the developer pages under /dev/*) unless it asks for the product.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { repoRoot } from './cluster';
+import { repoRoot } from '../../lib/paths.mjs';
 
 export function buildSite(outDir: string, settings: { anonKey: string; edition?: 'test' | 'product' }): void {
   execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], {

@@ -5,7 +5,8 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { resolve } from 'node:path';
-import { type Database, repoRoot, startCluster } from '../../browser/lib/cluster';
+import { type Database, startCluster } from '../../lib/cluster.mjs';
+import { repoRoot } from '../../lib/paths.mjs';
 import { anonKey } from '../../browser/lib/keys';
 import { startService } from '../../browser/lib/service';
 
@@ -50,7 +51,7 @@ function mustBeFree(listen: string, port: number, origin: string): Promise<void>
 export async function startSiteCloud(): Promise<SiteCloud> {
   const settings = siteSettings();
   await mustBeFree(settings.listen, settings.port, settings.origin);
-  const cluster = await startCluster('crema_desktop');
+  const cluster = await startCluster({ name: 'crema_desktop' });
   try {
     const service = await startService({
       db: cluster.db,

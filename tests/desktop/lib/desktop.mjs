@@ -4,15 +4,13 @@
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { mustBeExecutable, sleep, startDriver } from './processes.mjs';
+import { binPath } from '../../lib/paths.mjs';
+import { mustBeExecutable, sleep } from '../../lib/processes.mjs';
+import { startDriver } from './display.mjs';
 import { newSession } from './webdriver.mjs';
 
 /** @typedef {import('./webdriver.mjs').Session} Session */
-
-export const buildDir = () => process.env.CREMA_BUILD_DIR ?? fileURLToPath(new URL('../../../build', import.meta.url));
-export const binPath = (/** @type {string} */ name) => join(buildDir(), 'bin', name);
 
 /** The page's origin in the window. */
 export const ORIGIN = 'crema://app';

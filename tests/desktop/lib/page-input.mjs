@@ -1,7 +1,7 @@
 // @ts-check
 // What a user does in the window, through WebDriver's element commands (real key and mouse events, so the page's
 // own form handlers see them), and waiting for what the page shows in answer.
-import { sleep } from './processes.mjs';
+import { sleep } from '../../lib/processes.mjs';
 
 /** @typedef {import('./webdriver.mjs').Session} Session */
 

@@ -2,7 +2,7 @@
 // The developer page /dev/roaster in a crema-log window, driven through the object it puts on window
 // (`__cremaRoasterBench`): shared by the desktop tests and the poll-cycle benchmark.
 import { loadPage, ORIGIN } from './desktop.mjs';
-import { sleep } from './processes.mjs';
+import { sleep } from '../../lib/processes.mjs';
 
 /** @typedef {import('./webdriver.mjs').Session} Session */
 

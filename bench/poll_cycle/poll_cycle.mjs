@@ -3,13 +3,14 @@
 // timed in the page from the cycle's start to the emission of its reading, as a ratio to two
 // invoke('serial_transfer') calls with the same requests made from the same page in the same run (alternating
 // rounds). A second figure checks that a lost reply costs one per-read time-out and no skipped or doubled reading.
-import { join } from 'node:path';
 
-import { openWindow } from '../tests/desktop/lib/desktop.mjs';
-import { readRequest } from '../tests/desktop/lib/modbus.mjs';
-import { startDisplay, startRoasterSim, sleep } from '../tests/desktop/lib/processes.mjs';
-import { bench, openRoasterBench, readingsAtLeast } from '../tests/desktop/lib/roaster-bench.mjs';
-import { figure, median } from './stats.mjs';
+import { openWindow } from '../../tests/desktop/lib/desktop.mjs';
+import { readRequest } from '../../tests/desktop/lib/modbus.mjs';
+import { startDisplay } from '../../tests/desktop/lib/display.mjs';
+import { sleep } from '../../tests/lib/processes.mjs';
+import { startRoasterSim } from '../../tests/lib/roaster-sim.mjs';
+import { bench, openRoasterBench, readingsAtLeast } from '../../tests/desktop/lib/roaster-bench.mjs';
+import { figure, median } from '../lib/stats.mjs';
 
 const ROUNDS = 8;
 const PER_ROUND = 25;
@@ -18,8 +19,6 @@ const SAMPLING_MS = 100;
 const READ_TIMEOUT_MS = 100;
 const DROPS = 7;
 const REQUESTS = [readRequest(1, 3, 0, 1), readRequest(1, 3, 1, 1)];
-
-const build = process.env.CREMA_BUILD_DIR ?? new URL('../build', import.meta.url).pathname;
 
 // Stops polling, lets the cycle on the line finish, then times pairs of transfers exactly as the cycle makes them.
 const TIME_TRANSFER_PAIRS = `
@@ -54,7 +53,7 @@ function trimmedMean(/** @type {number[]} */ values) {
 }
 
 /**
- * @param {import('../tests/desktop/lib/webdriver.mjs').Session} session
+ * @param {import('../../tests/desktop/lib/webdriver.mjs').Session} session
  */
 async function measureRatio(session) {
   /** @type {number[]} */
@@ -93,7 +92,7 @@ const STOP_AND_CLEAR = `
  * Drops one reply now and then during a run of cycles, and holds the readings against the cycles the simulator
  * saw: each cycle asks for BT (register 0, again on a retry) and then ET (register 1, likewise), so every run of
  * BT requests starts one cycle, whatever the retries.
- * @param {import('../tests/desktop/lib/webdriver.mjs').Session} session
+ * @param {import('../../tests/desktop/lib/webdriver.mjs').Session} session
  * @param {Awaited<ReturnType<typeof startRoasterSim>>} sim
  */
 async function measureDrops(session, sim) {
@@ -141,7 +140,7 @@ async function main() {
   /** @type {Awaited<ReturnType<typeof openWindow>> | undefined} */
   let win;
   try {
-    sim = await startRoasterSim(join(build, 'bin', 'roaster-sim'), ['--baud', '9600', '--turnaround-ms', '5', '--slave', '1', '--verbose']);
+    sim = await startRoasterSim(['--baud', '9600', '--turnaround-ms', '5', '--slave', '1', '--verbose']);
     await sim.command('set bt 187.4');
     await sim.command('set et 215.2');
     win = await openWindow({ display: display.display, env: { CREMA_TEST_SERIAL_PORTS: `${sim.pty}=Roaster Sim` } });

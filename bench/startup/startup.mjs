@@ -4,9 +4,11 @@
 import { once } from 'node:events';
 import { join } from 'node:path';
 
-import { binPath, buildDir, tempFolder } from '../tests/desktop/lib/desktop.mjs';
-import { lineLog, mustBeExecutable, spawnGroup, startDisplay, stopGroup } from '../tests/desktop/lib/processes.mjs';
-import { figure, median } from './stats.mjs';
+import { binPath, buildDir } from '../../tests/lib/paths.mjs';
+import { tempFolder } from '../../tests/desktop/lib/desktop.mjs';
+import { startDisplay } from '../../tests/desktop/lib/display.mjs';
+import { lineLog, mustBeExecutable, spawnGroup, stopGroup } from '../../tests/lib/processes.mjs';
+import { figure, median } from '../lib/stats.mjs';
 
 const RUNS = 7;
 const READY = '[bench] DOMContentLoaded';

@@ -4,14 +4,11 @@
 // 2 Hz), as a ratio to the same step after 10 readings, timed in the same run in alternating rounds. Each step is
 // timed alone and the median taken, so a garbage collection landing in one case does not decide the figure.
 // The page's TypeScript is bundled for Node with rolldown, the bundler installed with Vite.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 
-import { figure, median } from './stats.mjs';
+import { importBundled, webDir } from '../lib/bundle.mjs';
+import { figure, median } from '../lib/stats.mjs';
 
-const web = new URL('../web/', import.meta.url);
 const ROUNDS = 20;
 // 100 s of readings: the short case stays inside the two-minute window it started with.
 const STEPS = 100;
@@ -19,24 +16,10 @@ const LONG = 7200;
 const SHORT = 10;
 
 async function loadIndicator() {
-  const { build } = await import(new URL('node_modules/rolldown/dist/index.mjs', web).href);
-  const out = await build({
-    input: new URL('roasting/crema-delta/index.ts', web).pathname,
-    platform: 'node',
+  return importBundled(join(webDir, 'roasting/crema-delta/index.ts'), {
     // The page's cloud client is loaded only when no loader is given; the bench gives one.
     external: [/frame\/cloud/],
-    write: false,
-    logLevel: 'silent',
-    output: { format: 'esm' },
   });
-  const dir = mkdtempSync(join(tmpdir(), 'cremadelta-bench-'));
-  const file = join(dir, 'crema-delta.mjs');
-  writeFileSync(file, out.output[0].code);
-  try {
-    return await import(pathToFileURL(file).href);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
 }
 
 // One roast curve as roaster-sim's model draws it, long enough to be looped for an hour.

@@ -1,10 +1,9 @@
 // @ts-check
-// Child processes the desktop tests and benchmarks start — Xvfb, WebKitWebDriver, roaster-sim — each in its own
-// process group, so stopping one ends everything it spawned and nothing else.
+// Child processes the tests and benchmarks start, each in its own process group, so stopping one ends everything it
+// spawned and nothing else; their output read line by line; and the clean-up list a test's afterEach empties.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { accessSync, constants, readFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { createInterface } from 'node:readline';
 
 /** @typedef {import('node:child_process').ChildProcess} ChildProcess */
@@ -33,18 +32,6 @@ export function spawnGroup(command, args, options) {
   child.on('exit', () => groups.delete(child));
   child.on('error', () => groups.delete(child));
   return child;
-}
-
-/** A port that was free on 127.0.0.1 a moment ago. */
-export async function freePort() {
-  const server = createServer();
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const address = server.address();
-  const port = typeof address === 'object' && address ? address.port : 0;
-  server.close();
-  await once(server, 'close');
-  return port;
 }
 
 /** @param {string} path */
@@ -146,91 +133,22 @@ export function lineLog(stream) {
   };
 }
 
-/**
- * A display for the windows: the caller's DISPLAY when set, else a private Xvfb.
- * @returns {Promise<{ display: string, stop: () => Promise<void> }>}
- */
-export async function startDisplay() {
-  if (process.env.DISPLAY) return { display: process.env.DISPLAY, stop: async () => {} };
-  const xvfb = spawnGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  const stderr = lineLog(/** @type {NodeJS.ReadableStream} */ (xvfb.stderr));
-  const displayFd = /** @type {NodeJS.ReadableStream} */ (xvfb.stdio[3]);
-  const number = await new Promise((resolve, reject) => {
-    let text = '';
-    displayFd.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited (${code}): ${stderr.text()}`)));
-  });
-  return { display: `:${number}`, stop: () => stopGroup(xvfb) };
+// What a test started or opened, undone after it in reverse order (`afterEach(runCleanups)`).
+/** @type {Array<() => Promise<void> | void>} */
+export const cleanups = [];
+
+export async function runCleanups() {
+  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
 }
 
 /**
- * WebKitWebDriver on a free loopback port. The host it launches inherits `env`, and its output goes to `output`.
- * @param {NodeJS.ProcessEnv} env
+ * Awaits something started with a `stop`, and queues that stop for `runCleanups`.
+ * @template {{ stop(): Promise<void> } | null} T
+ * @param {Promise<T>} started
+ * @returns {Promise<T>}
  */
-export async function startDriver(env) {
-  const port = await freePort();
-  const driver = spawnGroup('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env,
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const stdout = lineLog(/** @type {NodeJS.ReadableStream} */ (driver.stdout));
-  const stderr = lineLog(/** @type {NodeJS.ReadableStream} */ (driver.stderr));
-  const base = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${stderr.text()}`);
-    try {
-      const response = await fetch(`${base}/status`);
-      if (response.ok) break;
-    } catch {
-      // not listening yet
-    }
-    if (Date.now() > deadline) {
-      await stopGroup(driver);
-      throw new Error('WebKitWebDriver did not start listening');
-    }
-    await sleep(50);
-  }
-  return { base, stdout, stderr, stop: () => stopGroup(driver) };
-}
-
-/**
- * roaster-sim serving Modbus RTU on a pty. `command` sends one stdin line and resolves with the lines the simulator
- * printed for it, up to its `OK` (rejects on `ERR`).
- * @param {string} binary
- * @param {string[]} [args]
- */
-export async function startRoasterSim(binary, args = []) {
-  mustBeExecutable(binary);
-  const sim = spawnGroup(binary, ['rtu', ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
-  const stdout = lineLog(/** @type {NodeJS.ReadableStream} */ (sim.stdout));
-  const stderr = lineLog(/** @type {NodeJS.ReadableStream} */ (sim.stderr));
-  const stop = () => stopGroup(sim);
-  let pty;
-  try {
-    pty = (await stdout.waitFor(/^PTY /, { timeoutMs: 10000 })).slice(4).trim();
-  } catch (e) {
-    await stop();
-    throw new Error(`roaster-sim did not start: ${e}\n${stderr.text()}`);
-  }
-  let queue = Promise.resolve();
-  /** @param {string} line @returns {Promise<string[]>} */
-  const command = (line) => {
-    const result = queue.then(async () => {
-      const from = stdout.lines.length;
-      /** @type {NodeJS.WritableStream} */ (sim.stdin).write(`${line}\n`);
-      const end = await stdout.waitFor(/^(OK|ERR)\b/, { from });
-      const reply = stdout.lines.slice(from, stdout.lines.indexOf(end, from));
-      if (end.startsWith('ERR')) throw new Error(`roaster-sim: ${line} → ${end}`);
-      return reply;
-    });
-    queue = result.then(() => undefined, () => undefined);
-    return result;
-  };
-  return { pty, command, stdout, stderr, stop };
+export async function track(started) {
+  const value = await started;
+  if (value) cleanups.push(value.stop);
+  return value;
 }

@@ -3,12 +3,10 @@
 // sample append, mirrors, listeners) on a one-hour curve (7,200 samples), as a ratio to the same tick on a
 // 10-sample curve, in alternating rounds. The engine's TypeScript is bundled with the page's own bundler
 // (rolldown from web/node_modules) into a temporary file and run under Node with a stepped clock.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { figure, median } from './stats.mjs';
+import { importBundled, webDir } from '../lib/bundle.mjs';
+import { figure, median } from '../lib/stats.mjs';
 
 const LONG_SAMPLES = 7200;
 const SHORT_SAMPLES = 10;
@@ -16,23 +14,8 @@ const BATCH = 20;
 const ROUNDS = 300;
 const TICK_MS = 500;
 
-const web = fileURLToPath(new URL('../web/', import.meta.url));
-
 async function loadEngine() {
-  const { build } = await import(pathToFileURL(join(web, 'node_modules/rolldown/dist/index.mjs')).href);
-  const dir = mkdtempSync(join(tmpdir(), 'engine-tick-'));
-  const file = join(dir, 'session.mjs');
-  try {
-    await build({
-      input: join(web, 'roasting/session/index.ts'),
-      platform: 'node',
-      logLevel: 'silent',
-      output: { file, format: 'esm' },
-    });
-    return await import(pathToFileURL(file).href);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  return importBundled(join(webDir, 'roasting/session/index.ts'));
 }
 
 // Timers that fire only when stepped, synchronously, in due order.

@@ -2,9 +2,9 @@
 // Benchmark: invoke round trip in the real window as a ratio to a fetch of a constant from the same scheme, both
 // measured in one page in alternating batches. The page clock ticks in whole milliseconds, so each sample is the
 // mean of a batch of sequential calls.
-import { invoke, openWindow } from '../tests/desktop/lib/desktop.mjs';
-import { startDisplay } from '../tests/desktop/lib/processes.mjs';
-import { figure, percentile } from './stats.mjs';
+import { invoke, openWindow } from '../../tests/desktop/lib/desktop.mjs';
+import { startDisplay } from '../../tests/desktop/lib/display.mjs';
+import { figure, percentile } from '../lib/stats.mjs';
 
 const BATCH = 25;
 const SAMPLES = 240;
