@@ -24,7 +24,7 @@ export interface PollConfig {
   temperatureUnit?: 'F';
 }
 
-export interface HistoryEntry {
+export interface PollHistoryEntry {
   time: number;
   bt: number;
   et: number;
@@ -63,7 +63,7 @@ export interface PollerDeps {
 }
 
 export class ModbusPoller {
-  readonly history: HistoryEntry[] = [];
+  readonly history: PollHistoryEntry[] = [];
   private readonly listeners = new Set<(reading: Reading) => void>();
   private polling = false;
   private generation = 0;
@@ -106,7 +106,7 @@ export class ModbusPoller {
     return { ...this.latest };
   }
 
-  getHistory(): HistoryEntry[] {
+  getHistory(): PollHistoryEntry[] {
     return this.history.slice();
   }
 
@@ -115,7 +115,7 @@ export class ModbusPoller {
     this.rise.reset();
   }
 
-  restoreHistory(entries: HistoryEntry[]): void {
+  restoreHistory(entries: PollHistoryEntry[]): void {
     this.history.splice(0, this.history.length, ...entries.slice(-HISTORY_LIMIT));
   }
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { PageEvents } from './effects';
-import type { HistoryEntry, PollConfig } from './modbus-poller';
+import type { PollConfig, PollHistoryEntry } from './modbus-poller';
 import { SESSION_CONFIG_KEY, SESSION_HISTORY_KEY, SimpleSerial } from './simple-serial';
 import { FakeDesktopHost, FakeRoaster, FakeSerialPort, FakeWebSerial, MemoryStore } from './testing/fake-roaster';
 import { ManualTime } from './testing/manual-time';
@@ -298,7 +298,7 @@ describe('validateConnection', () => {
 });
 
 describe('page session', () => {
-  const history = (n: number): HistoryEntry[] => Array.from({ length: n }, (_, i) => ({ time: i, bt: i, et: i, btRor: 0, etRor: 0 }));
+  const history = (n: number): PollHistoryEntry[] => Array.from({ length: n }, (_, i) => ({ time: i, bt: i, et: i, btRor: 0, etRor: 0 }));
 
   it('restores the history and reconnects to the saved port after a reload in the desktop host', async () => {
     const { serial, store, host } = setUp('desktop');
@@ -333,7 +333,7 @@ describe('page session', () => {
     await serial.initialize();
     store.quota = quota;
     page.unload.forEach((listener) => listener());
-    const kept = JSON.parse(store.getItem(SESSION_HISTORY_KEY) ?? '[]') as HistoryEntry[];
+    const kept = JSON.parse(store.getItem(SESSION_HISTORY_KEY) ?? '[]') as PollHistoryEntry[];
     expect(kept).toHaveLength(saved);
     if (saved) expect(kept.at(-1)?.time).toBe(2499);
   });

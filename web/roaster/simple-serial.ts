@@ -3,7 +3,7 @@
 // reading registers for the poller. Port choice helpers live in serial-ports, the cycle in modbus-poller.
 import type { Clock, DesktopInvoke, KeyValueStore, Logger, PageEvents, Timers, TimerHandle } from './effects';
 import { buildRequest, decodeReply, expectedReplyLength, readTimeoutMs, type ChannelRead } from './modbus-frame';
-import { ModbusPoller, type HistoryEntry, type LatestValues, type PollConfig } from './modbus-poller';
+import { ModbusPoller, type LatestValues, type PollConfig, type PollHistoryEntry } from './modbus-poller';
 import type { Reading } from './reading';
 import { browserExchange, desktopExchange } from './serial-link';
 import type { WebSerial, WebSerialPort } from './serial-ports';
@@ -90,7 +90,7 @@ export class SimpleSerial {
   onConnect = (listener: () => void) => subscribeTo(this.connectListeners, listener);
   onDisconnect = (listener: () => void) => subscribeTo(this.disconnectListeners, listener);
 
-  get history(): HistoryEntry[] {
+  get history(): PollHistoryEntry[] {
     return this.poller.history;
   }
   getHistory = () => this.poller.getHistory();
@@ -401,7 +401,7 @@ function parseJson(text: string | null): unknown {
   }
 }
 
-function isHistoryEntry(value: unknown): value is HistoryEntry {
-  const entry = value as HistoryEntry;
+function isHistoryEntry(value: unknown): value is PollHistoryEntry {
+  const entry = value as PollHistoryEntry;
   return typeof entry === 'object' && entry !== null && typeof entry.time === 'number' && typeof entry.bt === 'number';
 }
