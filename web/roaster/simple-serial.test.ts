@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { PageEvents } from './effects';
 import type { PollConfig, PollHistoryEntry } from './modbus-poller';
 import { SESSION_CONFIG_KEY, SESSION_HISTORY_KEY, SimpleSerial } from './simple-serial';
-import { FakeDesktopHost, FakeRoaster, FakeSerialPort, FakeWebSerial, MemoryStore } from './testing/fake-roaster';
+import { FakeDesktopHost, FakeRoaster, FakeSerialPort, FakeWebSerial, MemoryStore, type Misbehaviour } from './testing/fake-roaster';
 import { ManualTime } from './testing/manual-time';
 
 const config: PollConfig = {
@@ -35,6 +35,7 @@ function setUp(transport: 'desktop' | 'browser') {
   const browser = new FakeWebSerial();
   const store = new MemoryStore();
   const page = new FakePage();
+  const logged: [string, unknown][] = [];
   const serial = new SimpleSerial({
     clock: time,
     timers: time,
@@ -42,9 +43,10 @@ function setUp(transport: 'desktop' | 'browser') {
     webSerial: () => (transport === 'browser' ? browser : null),
     sessionStore: store,
     page,
+    log: (message, detail) => logged.push([message, detail]),
   });
   const port = (vendor?: number, product?: number) => new FakeSerialPort(time, device, { usbVendorId: vendor, usbProductId: product });
-  return { time, device, host, browser, store, page, serial, port };
+  return { time, device, host, browser, store, page, serial, port, logged };
 }
 
 describe('connecting in the desktop host', () => {
@@ -294,6 +296,35 @@ describe('validateConnection', () => {
     const silent = serial.validateConnection(1, 4, 0);
     await time.advance(200);
     expect(await silent).toEqual({ valid: false, error: 'No response' });
+  });
+});
+
+describe('why a read gave no value', () => {
+  it.each<[Misbehaviour, string]>([
+    ['silence', 'silent'],
+    ['short', 'short'],
+    ['badCrc', 'checksum'],
+    ['exception', 'exception'],
+  ])('logs %s on a check read as %s and still answers "No response"', async (fault, reason) => {
+    const { serial, device, time, logged } = setUp('desktop');
+    await serial.connect(config);
+    serial.stopPolling();
+    device.always = fault;
+    const check = serial.validateConnection(1, 4, 0);
+    await time.advance(200);
+    expect(await check).toEqual({ valid: false, error: 'No response' });
+    expect(logged.at(-1)?.[1]).toEqual({ slaveId: 1, functionCode: 4, address: 0, reason });
+  });
+
+  it('logs the temperature reads\' last failures when silent cycles end the link', async () => {
+    const { serial, device, time, logged } = setUp('desktop');
+    await serial.connect({ ...config, gas: { slaveId: 1, functionCode: 4, address: 9, dataType: 'int', scaleFactor: 1 } });
+    await time.advance(10);
+    device.always = 'badCrc';
+    let lost = 0;
+    serial.onDisconnect(() => lost++);
+    await time.until(() => lost === 1);
+    expect(logged.map(([, detail]) => detail)).toEqual([{ bt: 'checksum', et: null }]);
   });
 });
 
