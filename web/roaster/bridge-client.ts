@@ -16,6 +16,7 @@ import { bridgeErrorText, bridgeMessageText } from './bridge-errors';
 import { clampControl, defaultControlRanges, mergeControlRanges, type ControlRange } from './bridge-controls';
 import type { Clock, Logger, TimerHandle, Timers } from './effects';
 import { createEmitter, type Emitter } from './emitter';
+import { RateOfRise, type RiseRates } from './rate-of-rise';
 import type { Reading, ReadingExtra } from './reading';
 
 export const CONNECT_TIMEOUT_MS = 5000;
@@ -88,7 +89,6 @@ interface Listeners {
   controlAck: Emitter<[ack: ControlAck]>;
 }
 
-const round1 = (value: number) => Math.round(value * 10) / 10;
 const numberOr = (value: unknown, fallback: number) =>
   typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 const optionalNumber = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : undefined);
@@ -131,8 +131,8 @@ export function createBridgeClient(deps: BridgeClientDeps) {
   let lastDataAt: number | null = null;
   let watchdog: TimerHandle | null = null;
   let recoveries = 0;
-  let previous: { bt: number; et: number; at: number } | null = null;
-  let lastRor = { btRor: 0, etRor: 0 };
+  const rise = new RateOfRise();
+  let lastRor: RiseRates = { btRor: 0, etRor: 0 };
   let ranges = defaultControlRanges();
   let bridgeVersion: number | null = null;
 
@@ -153,7 +153,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
   }
 
   function forgetPrevious(): void {
-    previous = null;
+    rise.reset();
     lastRor = { btRor: 0, etRor: 0 };
   }
 
@@ -229,17 +229,7 @@ export function createBridgeClient(deps: BridgeClientDeps) {
     recoveries = 0;
     const bt = numberOr(message.bt, 0);
     const et = numberOr(message.et, 0);
-    let btRor = 0;
-    let etRor = 0;
-    if (previous) {
-      const minutes = (at - previous.at) / 60000;
-      if (minutes > 0) {
-        btRor = (bt - previous.bt) / minutes;
-        etRor = (et - previous.et) / minutes;
-      }
-    }
-    previous = { bt, et, at };
-    lastRor = { btRor: round1(btRor), etRor: round1(etRor) };
+    lastRor = rise.next(bt, et, at);
     const reading: Reading = { bt, et, timestamp: at, ...lastRor };
     const burner = optionalNumber(message.burner);
     const airPressure = optionalNumber(message.airPressure);
@@ -427,8 +417,8 @@ export function createBridgeClient(deps: BridgeClientDeps) {
 
   function getLatestData(): LatestData {
     return {
-      bt: previous?.bt ?? 0,
-      et: previous?.et ?? 0,
+      bt: rise.previous?.bt ?? 0,
+      et: rise.previous?.et ?? 0,
       burner: 0,
       airPressure: 0,
       drumSpeed: 0,

@@ -4,6 +4,7 @@
 import type { Clock, Timers, TimerHandle } from './effects';
 import { celsiusFromFahrenheit } from './fahrenheit';
 import type { ChannelRead, SerialType } from './modbus-frame';
+import { RateOfRise } from './rate-of-rise';
 import type { Reading } from './reading';
 
 export interface PollConfig {
@@ -23,7 +24,7 @@ export interface PollConfig {
   temperatureUnit?: 'F';
 }
 
-export interface HistoryEntry {
+export interface PollHistoryEntry {
   time: number;
   bt: number;
   et: number;
@@ -61,18 +62,15 @@ export interface PollerDeps {
   onReading?: (reading: Reading) => void;
 }
 
-// Degrees per minute with one decimal, halves upward; -0 shows as 0.
-const rorOf = (now: number, before: number, minutes: number) => Math.round(((now - before) / minutes) * 10) / 10 || 0;
-
 export class ModbusPoller {
-  readonly history: HistoryEntry[] = [];
+  readonly history: PollHistoryEntry[] = [];
   private readonly listeners = new Set<(reading: Reading) => void>();
   private polling = false;
   private generation = 0;
   private timer: TimerHandle | null = null;
   private failures = 0;
   private latest: LatestValues = { bt: 0, et: 0, btRor: 0, etRor: 0, gas: null, airflow: null, drumSpeed: null };
-  private previous: { bt: number; et: number; time: number } | null = null;
+  private readonly rise = new RateOfRise();
 
   constructor(private readonly deps: PollerDeps) {}
 
@@ -88,7 +86,7 @@ export class ModbusPoller {
   startPolling(): void {
     if (this.polling) return;
     this.polling = true;
-    this.previous = null;
+    this.rise.reset();
     const generation = ++this.generation;
     void this.cycle(generation);
   }
@@ -108,16 +106,16 @@ export class ModbusPoller {
     return { ...this.latest };
   }
 
-  getHistory(): HistoryEntry[] {
+  getHistory(): PollHistoryEntry[] {
     return this.history.slice();
   }
 
   clearHistory(): void {
     this.history.length = 0;
-    this.previous = null;
+    this.rise.reset();
   }
 
-  restoreHistory(entries: HistoryEntry[]): void {
+  restoreHistory(entries: PollHistoryEntry[]): void {
     this.history.splice(0, this.history.length, ...entries.slice(-HISTORY_LIMIT));
   }
 
@@ -162,10 +160,7 @@ export class ModbusPoller {
 
   private readingAt(timestamp: number, config: PollConfig): Reading {
     const { bt, et } = this.latest;
-    const minutes = this.previous ? (timestamp - this.previous.time) / 60000 : 0;
-    this.latest.btRor = this.previous && minutes > 0 ? rorOf(bt, this.previous.bt, minutes) : 0;
-    this.latest.etRor = this.previous && minutes > 0 ? rorOf(et, this.previous.et, minutes) : 0;
-    this.previous = { bt, et, time: timestamp };
+    Object.assign(this.latest, this.rise.next(bt, et, timestamp));
     const reading: Reading = { bt, et, btRor: this.latest.btRor, etRor: this.latest.etRor, timestamp };
     for (const role of CONTROL_CHANNELS) {
       const value = this.latest[role];

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 
 import type { PageEvents } from './effects';
-import type { HistoryEntry, PollConfig } from './modbus-poller';
+import type { PollConfig, PollHistoryEntry } from './modbus-poller';
 import { SESSION_CONFIG_KEY, SESSION_HISTORY_KEY, SimpleSerial } from './simple-serial';
-import { FakeDesktopHost, FakeRoaster, FakeSerialPort, FakeWebSerial, MemoryStore } from './testing/fake-roaster';
+import { FakeDesktopHost, FakeRoaster, FakeSerialPort, FakeWebSerial, MemoryStore, type Misbehaviour } from './testing/fake-roaster';
 import { ManualTime } from './testing/manual-time';
 
 const config: PollConfig = {
@@ -35,6 +35,7 @@ function setUp(transport: 'desktop' | 'browser') {
   const browser = new FakeWebSerial();
   const store = new MemoryStore();
   const page = new FakePage();
+  const logged: [string, unknown][] = [];
   const serial = new SimpleSerial({
     clock: time,
     timers: time,
@@ -42,9 +43,10 @@ function setUp(transport: 'desktop' | 'browser') {
     webSerial: () => (transport === 'browser' ? browser : null),
     sessionStore: store,
     page,
+    log: (message, detail) => logged.push([message, detail]),
   });
   const port = (vendor?: number, product?: number) => new FakeSerialPort(time, device, { usbVendorId: vendor, usbProductId: product });
-  return { time, device, host, browser, store, page, serial, port };
+  return { time, device, host, browser, store, page, serial, port, logged };
 }
 
 describe('connecting in the desktop host', () => {
@@ -297,8 +299,37 @@ describe('validateConnection', () => {
   });
 });
 
+describe('why a read gave no value', () => {
+  it.each<[Misbehaviour, string]>([
+    ['silence', 'silent'],
+    ['short', 'short'],
+    ['badCrc', 'checksum'],
+    ['exception', 'exception'],
+  ])('logs %s on a check read as %s and still answers "No response"', async (fault, reason) => {
+    const { serial, device, time, logged } = setUp('desktop');
+    await serial.connect(config);
+    serial.stopPolling();
+    device.always = fault;
+    const check = serial.validateConnection(1, 4, 0);
+    await time.advance(200);
+    expect(await check).toEqual({ valid: false, error: 'No response' });
+    expect(logged.at(-1)?.[1]).toEqual({ slaveId: 1, functionCode: 4, address: 0, reason });
+  });
+
+  it('logs the temperature reads\' last failures when silent cycles end the link', async () => {
+    const { serial, device, time, logged } = setUp('desktop');
+    await serial.connect({ ...config, gas: { slaveId: 1, functionCode: 4, address: 9, dataType: 'int', scaleFactor: 1 } });
+    await time.advance(10);
+    device.always = 'badCrc';
+    let lost = 0;
+    serial.onDisconnect(() => lost++);
+    await time.until(() => lost === 1);
+    expect(logged.map(([, detail]) => detail)).toEqual([{ bt: 'checksum', et: null }]);
+  });
+});
+
 describe('page session', () => {
-  const history = (n: number): HistoryEntry[] => Array.from({ length: n }, (_, i) => ({ time: i, bt: i, et: i, btRor: 0, etRor: 0 }));
+  const history = (n: number): PollHistoryEntry[] => Array.from({ length: n }, (_, i) => ({ time: i, bt: i, et: i, btRor: 0, etRor: 0 }));
 
   it('restores the history and reconnects to the saved port after a reload in the desktop host', async () => {
     const { serial, store, host } = setUp('desktop');
@@ -333,7 +364,7 @@ describe('page session', () => {
     await serial.initialize();
     store.quota = quota;
     page.unload.forEach((listener) => listener());
-    const kept = JSON.parse(store.getItem(SESSION_HISTORY_KEY) ?? '[]') as HistoryEntry[];
+    const kept = JSON.parse(store.getItem(SESSION_HISTORY_KEY) ?? '[]') as PollHistoryEntry[];
     expect(kept).toHaveLength(saved);
     if (saved) expect(kept.at(-1)?.time).toBe(2499);
   });

@@ -2,8 +2,15 @@
 // or Web Serial), connecting, losing and re-opening the link with back-off, restoring it after a reload, and
 // reading registers for the poller. Port choice helpers live in serial-ports, the cycle in modbus-poller.
 import type { Clock, DesktopInvoke, KeyValueStore, Logger, PageEvents, Timers, TimerHandle } from './effects';
-import { buildRequest, decodeReply, expectedReplyLength, readTimeoutMs, type ChannelRead } from './modbus-frame';
-import { ModbusPoller, type HistoryEntry, type LatestValues, type PollConfig } from './modbus-poller';
+import {
+  buildRequest,
+  decodeReply,
+  expectedReplyLength,
+  readTimeoutMs,
+  type ChannelRead,
+  type RejectReason,
+} from './modbus-frame';
+import { ModbusPoller, type LatestValues, type PollConfig, type PollHistoryEntry } from './modbus-poller';
 import type { Reading } from './reading';
 import { browserExchange, desktopExchange } from './serial-link';
 import type { WebSerial, WebSerialPort } from './serial-ports';
@@ -24,6 +31,11 @@ export interface SimpleSerialDeps {
   page?: PageEvents;
   log?: Logger;
 }
+
+// Why a register read gave no value: no link, an exchange that could not be made (the native command failed,
+// the streams were busy), nothing arrived, or the reply was judged bad. Kept for the log, never shown.
+export type ReadFailure = 'linkDown' | 'exchangeFailed' | 'silent' | RejectReason;
+export type ChannelReadResult = { ok: true; value: number } | { ok: false; reason: ReadFailure };
 
 export type ValidationResult = { valid: true; value: number } | { valid: false; error: 'Not connected' | 'No response' };
 
@@ -68,6 +80,8 @@ export class SimpleSerial {
   private snapshot: SerialSnapshot;
   private readonly poller: ModbusPoller;
   private readonly log: Logger;
+  // The last failure of each of the poll plan's reads that has not read well since; emptied with a new plan.
+  private readonly failedReads = new Map<ChannelRead, ReadFailure>();
 
   constructor(private readonly deps: SimpleSerialDeps) {
     this.log = deps.log ?? (() => undefined);
@@ -75,8 +89,11 @@ export class SimpleSerial {
       clock: deps.clock,
       timers: deps.timers,
       config: () => this.config,
-      readChannel: (read) => this.readChannel(read),
-      onLost: () => this.handleConnectionLost(),
+      readChannel: (read) => this.pollRead(read),
+      onLost: () => {
+        this.log('[SimpleSerial] BT·ET 응답 없는 주기가 이어져 연결이 끊긴 것으로 봅니다', this.temperatureFailures());
+        this.handleConnectionLost();
+      },
       onReading: () => this.changed(),
     });
     this.snapshot = this.makeSnapshot();
@@ -90,7 +107,7 @@ export class SimpleSerial {
   onConnect = (listener: () => void) => subscribeTo(this.connectListeners, listener);
   onDisconnect = (listener: () => void) => subscribeTo(this.disconnectListeners, listener);
 
-  get history(): HistoryEntry[] {
+  get history(): PollHistoryEntry[] {
     return this.poller.history;
   }
   getHistory = () => this.poller.getHistory();
@@ -202,6 +219,7 @@ export class SimpleSerial {
 
   private linkUp(config: PollConfig): void {
     this.config = config;
+    this.failedReads.clear();
     try {
       this.deps.sessionStore.setItem(SESSION_CONFIG_KEY, JSON.stringify(config));
     } catch {
@@ -269,7 +287,19 @@ export class SimpleSerial {
 
   // ---- register reads ----
 
-  private async readChannel(read: ChannelRead): Promise<number | null> {
+  private async pollRead(read: ChannelRead): Promise<number | null> {
+    const result = await this.readChannel(read);
+    if (result.ok) this.failedReads.delete(read);
+    else this.failedReads.set(read, result.reason);
+    return result.ok ? result.value : null;
+  }
+
+  private temperatureFailures(): { bt: ReadFailure | null; et: ReadFailure | null } {
+    const failureOf = (read: ChannelRead | undefined) => (read && this.failedReads.get(read)) ?? null;
+    return { bt: failureOf(this.config?.bt), et: failureOf(this.config?.et) };
+  }
+
+  private async readChannel(read: ChannelRead): Promise<ChannelReadResult> {
     const serialType = this.config?.serialType ?? 'RTU';
     const exchange = {
       request: buildRequest(read, serialType),
@@ -279,20 +309,24 @@ export class SimpleSerial {
     let reply: number[] | null = null;
     if (this.desktopMode) {
       const host = this.deps.desktopHost();
-      if (!this.nativeLinked || !host) return null;
+      if (!this.nativeLinked || !host) return { ok: false, reason: 'linkDown' };
       reply = await desktopExchange(host, exchange);
     } else if (this.port) {
       reply = await browserExchange(this.port, exchange, this.deps.timers);
+    } else {
+      return { ok: false, reason: 'linkDown' };
     }
-    if (!reply) return null;
-    const decoded = decodeReply(reply, read, serialType);
-    return decoded.ok ? decoded.value : null;
+    if (!reply) return { ok: false, reason: 'exchangeFailed' };
+    if (reply.length === 0) return { ok: false, reason: 'silent' };
+    return decodeReply(reply, read, serialType);
   }
 
   async validateConnection(slaveId: number, functionCode: number, address: number): Promise<ValidationResult> {
     if (!this.isConnected()) return { valid: false, error: 'Not connected' };
-    const value = await this.readChannel({ slaveId, functionCode, address, dataType: 'int', scaleFactor: 1 });
-    return value === null ? { valid: false, error: 'No response' } : { valid: true, value };
+    const read = await this.readChannel({ slaveId, functionCode, address, dataType: 'int', scaleFactor: 1 });
+    if (read.ok) return { valid: true, value: read.value };
+    this.log('[SimpleSerial] 연결 확인 읽기 실패', { slaveId, functionCode, address, reason: read.reason });
+    return { valid: false, error: 'No response' };
   }
 
   // ---- desktop host wrappers ----
@@ -401,7 +435,7 @@ function parseJson(text: string | null): unknown {
   }
 }
 
-function isHistoryEntry(value: unknown): value is HistoryEntry {
-  const entry = value as HistoryEntry;
+function isHistoryEntry(value: unknown): value is PollHistoryEntry {
+  const entry = value as PollHistoryEntry;
   return typeof entry === 'object' && entry !== null && typeof entry.time === 'number' && typeof entry.bt === 'number';
 }

@@ -45,6 +45,13 @@ export interface PhaseData {
   dropTemp: number | null;
 }
 
+// One entry of the pre-roast history kept while the roaster is only watched: wall-clock ms and the temperatures.
+export interface PreRoastHistoryEntry {
+  time: number;
+  bt: number;
+  et: number;
+}
+
 // Roast seconds; `end` is null while the gap is open.
 export interface ConnectionGap {
   start: number;

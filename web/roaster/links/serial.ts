@@ -4,7 +4,7 @@
 import type { Locale } from '../../frame/locale';
 import type { ConnectionDiagnostics } from '../connection-diagnostics';
 import type { Clock } from '../effects';
-import type { HistoryEntry, LatestValues, PollConfig } from '../modbus-poller';
+import type { LatestValues, PollConfig, PollHistoryEntry } from '../modbus-poller';
 import type { Reading } from '../reading';
 import { unsupportedBrowserMessage, type SerialPorts, type WebSerialPort } from '../serial-ports';
 import { sortPortsByRelevance } from '../usb-adapters';
@@ -31,7 +31,7 @@ export interface SerialManager {
   subscribe(listener: () => void): () => void;
   getSnapshot(): { connected: boolean; reconnectPending: boolean };
   getConfig(): PollConfig | null;
-  readonly history: readonly HistoryEntry[];
+  readonly history: readonly PollHistoryEntry[];
   getLatest(): LatestValues;
 }
 

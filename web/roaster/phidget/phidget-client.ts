@@ -3,6 +3,7 @@
 import type { PhidgetChannelSettings, PhidgetSettings } from './phidget-settings';
 import { realTimers, type Logger, type TimerHandle, type Timers } from '../effects';
 import { createEmitter } from '../emitter';
+import { RateOfRise } from '../rate-of-rise';
 import type { Reading } from '../reading';
 
 export const CHANNEL_OPEN_TIMEOUT_MS = 5000;
@@ -51,7 +52,6 @@ type Role = 'bt' | 'et';
 interface ChannelState {
   value: number;
   reported: boolean;
-  previous: number;
 }
 
 const round1 = (value: number) => Math.round(value * 10) / 10;
@@ -87,7 +87,7 @@ export class PhidgetClient {
   private sensors: Partial<Record<Role, TemperatureSensorLike>> = {};
   private connected = false;
   private channels: Record<Role, ChannelState> = { bt: blankChannel(), et: blankChannel() };
-  private previousEmissionAt: number | null = null;
+  private readonly rise = new RateOfRise();
   private lastValueAt: number | null = null;
   private connectedAt = 0;
   private samplingInterval = FALLBACK_SAMPLING_MS;
@@ -143,7 +143,7 @@ export class PhidgetClient {
     this.sensors = {};
     this.connection = null;
     this.channels = { bt: blankChannel(), et: blankChannel() };
-    this.previousEmissionAt = null;
+    this.rise.reset();
     this.lastValueAt = null;
     for (const sensor of sensors) {
       sensor.onTemperatureChange = null;
@@ -239,10 +239,7 @@ export class PhidgetClient {
   private store(role: Role, value: number): void {
     const state = this.channels[role];
     state.value = value;
-    if (!state.reported) {
-      state.reported = true;
-      state.previous = value;
-    }
+    state.reported = true;
     this.lastValueAt = this.now();
   }
 
@@ -268,12 +265,7 @@ export class PhidgetClient {
 
   private emit(now: number): void {
     const { bt, et } = this.channels;
-    const minutes = this.previousEmissionAt === null ? 0 : (now - this.previousEmissionAt) / 60000;
-    const rate = (state: ChannelState) => (minutes > 0 ? round1((state.value - state.previous) / minutes) : 0);
-    const reading: Reading = { bt: bt.value, et: et.value, btRor: rate(bt), etRor: rate(et), timestamp: now };
-    bt.previous = bt.value;
-    et.previous = et.value;
-    this.previousEmissionAt = now;
+    const reading: Reading = { bt: bt.value, et: et.value, ...this.rise.next(bt.value, et.value, now), timestamp: now };
     for (const listener of [...this.listeners]) {
       try {
         listener(reading);
@@ -285,5 +277,5 @@ export class PhidgetClient {
 }
 
 function blankChannel(): ChannelState {
-  return { value: 0, reported: false, previous: 0 };
+  return { value: 0, reported: false };
 }

@@ -1,5 +1,6 @@
 // The automatic detectors: Charge from the pre-roast history while monitoring, and Turning Point, Dry End,
 // First Crack and Drop on each tick. They decide; recording the marks is left to the event bookkeeping.
+import type { PreRoastHistoryEntry } from '../types';
 import { fallTestHolds, newFallCounter, updateFallCounter, type FallCounter } from './fall-counter';
 import type { PhaseSettings } from './phase-settings';
 
@@ -34,13 +35,6 @@ export function newDetectionState(): DetectionState {
   };
 }
 
-// A pre-roast history entry: wall-clock ms and the temperatures.
-export interface HistoryEntry {
-  time: number;
-  bt: number;
-  et: number;
-}
-
 export interface ChargeDetection {
   // Wall-clock ms and BT of the reading that becomes roast time 0.
   peakTime: number;
@@ -57,7 +51,7 @@ const EARLIEST_AUTO_MARK_S = 30;
 export function detectCharge(
   bt: number,
   now: number,
-  history: readonly HistoryEntry[],
+  history: readonly PreRoastHistoryEntry[],
   settings: PhaseSettings,
   counter: FallCounter,
 ): ChargeDetection | null {
@@ -69,7 +63,7 @@ export function detectCharge(
 }
 
 // Walks back from the newest entry while BT keeps rising toward the past; the top of that climb is Charge.
-function chargeInstant(bt: number, now: number, history: readonly HistoryEntry[]) {
+function chargeInstant(bt: number, now: number, history: readonly PreRoastHistoryEntry[]) {
   let peakBt = bt;
   let peakTime = now;
   let i = history.length - 1;

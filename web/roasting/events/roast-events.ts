@@ -2,14 +2,13 @@
 // listens to the session's readings, ticks and commands, and offers every marking route. Moving the session
 // itself (charge alignment, pausing, shifting the clock) stays with the session, reached through `control`.
 import { guardedLocalStorage, type KeyValueStore } from '../../frame/storage';
-import type { PhaseData, RoastEvent, RoastSessionListener, RoastSessionView } from '../types';
+import type { PhaseData, PreRoastHistoryEntry, RoastEvent, RoastSessionListener, RoastSessionView } from '../types';
 import {
   detectCharge,
   newDetectionState,
   runTickRules,
   type ChargeDetection,
   type DetectionState,
-  type HistoryEntry,
   type TickMark,
 } from './detection';
 import { EVENT_LABELS, controlChangeEvent, eventColor, noteEvent, type ControlKind } from './event-labels';
@@ -29,7 +28,7 @@ import { ReferenceAlerts, type ReferenceRoast, type RoastAlert } from './referen
 // What the bookkeeping needs from the session beyond the view it is handed.
 export interface EventSessionControl {
   now(): number;
-  preRoastHistory(): readonly HistoryEntry[];
+  preRoastHistory(): readonly PreRoastHistoryEntry[];
   // Tick period, s.
   updateInterval(): number;
   // Automatic Charge: align the curve on `peakTime`, fix the Charge instant at now − elapsed, then report

@@ -7,7 +7,7 @@ import { createConnectionDiagnostics, type DiagnosticRow } from '../../roaster/c
 import type { ConnectResult, MachineLink } from '../../roaster/links/machine-link';
 import type { PhidgetSource } from '../../roaster/links/phidget';
 import type { SerialManager } from '../../roaster/links/serial';
-import type { HistoryEntry, LatestValues, PollConfig } from '../../roaster/modbus-poller';
+import type { LatestValues, PollConfig, PollHistoryEntry } from '../../roaster/modbus-poller';
 import type { Reading } from '../../roaster/reading';
 import type { WebSerialPort } from '../../roaster/serial-ports';
 import { describePort, type DetectedPort } from '../../roaster/usb-adapters';
@@ -26,7 +26,7 @@ class FakeSerial implements SerialManager {
   connects: Array<{ config: PollConfig; auto: boolean; port?: WebSerialPort }> = [];
   disconnects = 0;
   config: PollConfig | null = null;
-  history: HistoryEntry[] = [];
+  history: PollHistoryEntry[] = [];
   latest: LatestValues = { bt: 0, et: 0, btRor: 0, etRor: 0, gas: null, airflow: null, drumSpeed: null };
   private readonly data = new Set<(r: Reading) => void>();
   private readonly watchers = new Set<() => void>();

@@ -1,28 +1,21 @@
 // The rolling record of temperatures kept while the roaster is only watched: two minutes by time, its RoR, and
 // the curve it becomes (times relative to a chosen origin, negative before it).
-import type { RoastSample } from '../types';
+import type { PreRoastHistoryEntry, RoastSample } from '../types';
 import { lastAtOrBefore, ratePerMinute } from './rate-of-rise';
 import { PRE_ROAST_HISTORY_DURATION_MS } from './settings';
 
-export interface HistoryEntry {
-  // Wall-clock milliseconds.
-  time: number;
-  bt: number;
-  et: number;
-}
-
 export class PreRoastHistory {
-  private entries: HistoryEntry[] = [];
+  private entries: PreRoastHistoryEntry[] = [];
 
-  get all(): readonly HistoryEntry[] {
+  get all(): readonly PreRoastHistoryEntry[] {
     return this.entries;
   }
 
-  get newest(): HistoryEntry | undefined {
+  get newest(): PreRoastHistoryEntry | undefined {
     return this.entries[this.entries.length - 1];
   }
 
-  replace(entries: readonly HistoryEntry[]): void {
+  replace(entries: readonly PreRoastHistoryEntry[]): void {
     this.entries = entries.filter(isEntry).sort((a, b) => a.time - b.time);
   }
 
@@ -58,7 +51,7 @@ export class PreRoastHistory {
   }
 }
 
-function historySample(entry: HistoryEntry, origin: number): RoastSample {
+function historySample(entry: PreRoastHistoryEntry, origin: number): RoastSample {
   return {
     time: (entry.time - origin) / 1000,
     bt: entry.bt,
@@ -73,7 +66,7 @@ function historySample(entry: HistoryEntry, origin: number): RoastSample {
   };
 }
 
-function isEntry(value: unknown): value is HistoryEntry {
-  const e = value as HistoryEntry;
+function isEntry(value: unknown): value is PreRoastHistoryEntry {
+  const e = value as PreRoastHistoryEntry;
   return !!e && [e.time, e.bt, e.et].every((n) => typeof n === 'number' && Number.isFinite(n));
 }

@@ -2,12 +2,12 @@
 // roast clock and its tick, the command state machine, connection gaps, the crash-recovery snapshot and the
 // session-storage mirrors. Marking events, phases and cremaDelta belong to their own modules, which listen here.
 import type { Reading, SourceHandle } from '../../roaster/reading';
-import { type FinishedRoast, type RoastSample, type RoastSessionListener } from '../types';
+import { type FinishedRoast, type PreRoastHistoryEntry, type RoastSample, type RoastSessionListener } from '../types';
 import { every, type SessionEffects } from './effects';
 import { HiddenSamples } from './hidden-samples';
 import { RoastClock } from './roast-clock';
 import { SessionTimers, WakeLockHold } from './page-holds';
-import { PreRoastHistory, type HistoryEntry } from './pre-roast-history';
+import { PreRoastHistory } from './pre-roast-history';
 import { ConnectionGaps } from './connection-gaps';
 import { RorTracker } from './ror-tracker';
 import { SessionMirrors } from './session-mirrors';
@@ -120,7 +120,7 @@ export class RoastSession {
     return () => this.listeners.delete(listener);
   }
 
-  get preRoastHistory(): readonly HistoryEntry[] {
+  get preRoastHistory(): readonly PreRoastHistoryEntry[] {
     return this.history.all;
   }
 
@@ -133,7 +133,7 @@ export class RoastSession {
   eventControl() {
     return {
       now: () => this.effects.clock.now(),
-      preRoastHistory: (): readonly HistoryEntry[] => this.history.all,
+      preRoastHistory: (): readonly PreRoastHistoryEntry[] => this.history.all,
       updateInterval: () => this.settings.updateInterval,
       chargeDetected: (detected: { peakTime: number; elapsed: number }) =>
         this.charge({ origin: detected.peakTime, elapsedSeconds: detected.elapsed }),
@@ -153,7 +153,7 @@ export class RoastSession {
   }
 
   // Once when the live screen opens: the serial manager's own history and latest reading.
-  seedFromSerial(history: readonly HistoryEntry[], latest: Reading | null): void {
+  seedFromSerial(history: readonly PreRoastHistoryEntry[], latest: Reading | null): void {
     if (history.length > 0) this.history.replace(history);
     if (latest) {
       this.live = { ...this.live, bt: finiteOr(latest.bt, this.live.bt), et: finiteOr(latest.et, this.live.et) };

@@ -1,7 +1,7 @@
 // The session-storage mirrors that let a reload of the page continue where it was: the live temperatures, the
 // rates of rise with their trends, and the pre-roast history. Written by the session, read once when it starts.
+import type { PreRoastHistoryEntry } from '../types';
 import type { KeyValueStore } from './effects';
-import type { HistoryEntry } from './pre-roast-history';
 import type { RorRecord } from './ror-tracker';
 
 export const LIVE_TEMPS_KEY = 'liveTemps';
@@ -20,13 +20,13 @@ function parse<T>(text: string | null): T | null {
 export interface StoredMirrors {
   temps: { bt?: unknown; et?: unknown } | null;
   ror: Record<string, unknown> | null;
-  history: HistoryEntry[] | null;
+  history: PreRoastHistoryEntry[] | null;
 }
 
 // Readings only note what changed; `flush` writes it, once per tick, so a fast source does not turn every
 // reading into storage writes.
 export class SessionMirrors {
-  private pending: { temps?: { bt: number; et: number }; ror?: RorRecord; history?: readonly HistoryEntry[] } = {};
+  private pending: { temps?: { bt: number; et: number }; ror?: RorRecord; history?: readonly PreRoastHistoryEntry[] } = {};
 
   constructor(private readonly store: KeyValueStore) {}
 
@@ -38,7 +38,7 @@ export class SessionMirrors {
     this.pending.ror = record;
   }
 
-  noteHistory(entries: readonly HistoryEntry[]): void {
+  noteHistory(entries: readonly PreRoastHistoryEntry[]): void {
     this.pending.history = entries;
   }
 
@@ -51,7 +51,7 @@ export class SessionMirrors {
   }
 
   read(): StoredMirrors {
-    const history = parse<HistoryEntry[]>(this.store.getItem(PRE_ROAST_HISTORY_KEY));
+    const history = parse<PreRoastHistoryEntry[]>(this.store.getItem(PRE_ROAST_HISTORY_KEY));
     return {
       temps: parse<{ bt?: unknown; et?: unknown }>(this.store.getItem(LIVE_TEMPS_KEY)),
       ror: parse<Record<string, unknown>>(this.store.getItem(ROR_DATA_KEY)),

@@ -1,8 +1,8 @@
 // Drives the event bookkeeping the way the roast session does: readings while monitoring (with the pre-roast
 // history), charge alignment on request, a tick every 0.5 s while recording, pausing on Drop.
 import { FakeStorage } from '../../../frame/testing/fake-storage';
-import type { RoastSessionView } from '../../types';
-import type { ChargeDetection, HistoryEntry } from '../detection';
+import type { PreRoastHistoryEntry, RoastSessionView } from '../../types';
+import type { ChargeDetection } from '../detection';
 import { RoastEvents } from '../roast-events';
 import type { PhaseSettings } from '../phase-settings';
 
@@ -10,7 +10,7 @@ export const TICK_S = 0.5;
 
 export class SessionDriver {
   now = 1_700_000_000_000;
-  history: HistoryEntry[] = [];
+  history: PreRoastHistoryEntry[] = [];
   view: RoastSessionView = {
     roasting: false,
     monitoring: true,
