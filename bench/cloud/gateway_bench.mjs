@@ -12,13 +12,15 @@
 import { execFileSync } from 'node:child_process';
 import { createHmac, randomBytes } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { startCloud } from '../../tests/lib/cloud.mjs';
 import { PG_BIN, psql, startCluster } from '../../tests/lib/cluster.mjs';
 import { buildDir, repoRoot } from '../../tests/lib/paths.mjs';
 import { figure, percentile } from '../lib/stats.mjs';
 
+const here = dirname(fileURLToPath(import.meta.url));
 const build = buildDir();
 const POOL = Number(process.env.CREMA_BENCH_POOL ?? 4);
 const WARM_S = Number(process.env.CREMA_BENCH_WARM_S ?? 5);
