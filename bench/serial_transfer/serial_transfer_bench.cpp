@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
 #include "modbus_crc.hpp"
 #include "port_lister.hpp"
+#include "roaster_sim_process.hpp"
 #include "serial_service.hpp"
 
 namespace crema::bench {
@@ -21,19 +21,6 @@ constexpr uint32_t kBaud = 9600;
 constexpr int kTurnaroundMs = 5;
 constexpr int kWarmUp = 10;
 constexpr int kExchanges = 200;
-
-// roaster-sim on a pty, its log lines kept out of the figures; the path is its first stdout line, "PTY <path>".
-std::optional<std::string> start_simulator(std::optional<testing::ChildProcess>& sim, const std::string& binary) {
-  try {
-    sim.emplace(std::vector<std::string>{"sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null", binary, "rtu", "--baud",
-                                         std::to_string(kBaud), "--turnaround-ms", std::to_string(kTurnaroundMs)});
-  } catch (const std::runtime_error&) {
-    return std::nullopt;
-  }
-  const auto line = sim->read_line(std::chrono::seconds(10));
-  if (!line || line->rfind("PTY ", 0) != 0) return std::nullopt;
-  return line->substr(4);
-}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -48,14 +35,16 @@ double wire_floor_ms(size_t request_bytes, size_t reply_bytes) {
 }
 
 int run(const std::string& simulator_binary) {
-  std::optional<testing::ChildProcess> sim;
-  const auto pty = start_simulator(sim, simulator_binary);
-  if (!pty) {
-    std::fprintf(stderr, "serial_transfer: roaster-sim (%s) did not start\n", simulator_binary.c_str());
+  std::optional<serial::testing::RoasterSim> sim;
+  try {
+    sim.emplace(simulator_binary, std::vector<std::string>{"--baud", std::to_string(kBaud), "--turnaround-ms",
+                                                           std::to_string(kTurnaroundMs)});
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "serial_transfer: roaster-sim (%s) did not start: %s\n", simulator_binary.c_str(), e.what());
     return 1;
   }
   serial::SerialService service(std::make_shared<serial::FixedPortLister>());
-  if (auto connected = service.connect_serial(*pty, kBaud, "none", 1, 8); !connected) {
+  if (auto connected = service.connect_serial(sim->path(), kBaud, "none", 1, 8); !connected) {
     std::fprintf(stderr, "serial_transfer: %s\n", connected.error().message.c_str());
     return 1;
   }

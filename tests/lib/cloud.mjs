@@ -1,16 +1,10 @@
 // @ts-check
 // crema-cloud as a child process on loopback: started with the given flags, its output kept (in memory, or appended
 // to a file), its address read from its "listening on" line; stopped with SIGTERM, then SIGKILL after a grace.
-import { spawn } from 'node:child_process';
 import { closeSync, openSync, readFileSync, statSync } from 'node:fs';
 
 import { binPath } from './paths.mjs';
-import { mustBeExecutable, sleep } from './processes.mjs';
-
-/** @type {Set<import('node:child_process').ChildProcess>} */
-const running = new Set();
-// A test that times out never reaches its own stop(); whatever is still running goes with the worker.
-process.once('exit', () => running.forEach((child) => child.kill('SIGKILL')));
+import { mustBeExecutable, sleep, spawnGroup, stopGroup } from './processes.mjs';
 
 /**
  * @typedef {object} Cloud
@@ -35,11 +29,11 @@ export async function startCloud(args, { logFile, keepChars = Infinity, timeoutM
   if (logFile) {
     const fd = openSync(logFile, 'a');
     const from = statSync(logFile).size;
-    child = spawn(binary, args, { stdio: ['ignore', fd, fd] });
+    child = spawnGroup(binary, args, { stdio: ['ignore', fd, fd] });
     closeSync(fd);
     log = () => readFileSync(logFile).subarray(from).toString('utf8');
   } else {
-    child = spawn(binary, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    child = spawnGroup(binary, args, { stdio: ['ignore', 'ignore', 'pipe'] });
     let text = '';
     const stderr = /** @type {NodeJS.ReadableStream} */ (child.stderr);
     stderr.setEncoding('utf8');
@@ -48,19 +42,8 @@ export async function startCloud(args, { logFile, keepChars = Infinity, timeoutM
     });
     log = () => text;
   }
-  running.add(child);
-  /** @type {Promise<number | null>} */
-  const exited = new Promise((done) => child.once('exit', (code) => {
-    running.delete(child);
-    done(code);
-  }));
   const stop = async (graceMs = 10_000) => {
-    if (child.exitCode === null && child.signalCode === null) {
-      child.kill('SIGTERM');
-      const timer = setTimeout(() => child.kill('SIGKILL'), graceMs);
-      await exited;
-      clearTimeout(timer);
-    }
+    await stopGroup(child, graceMs);
     return child.exitCode;
   };
   const deadline = Date.now() + timeoutMs;
@@ -68,8 +51,7 @@ export async function startCloud(args, { logFile, keepChars = Infinity, timeoutM
     const match = /listening on (http:\/\/\S+)/.exec(log());
     if (match) return { child, url: match[1], log, stop };
     if (child.exitCode !== null || child.signalCode !== null || Date.now() > deadline) {
-      child.kill('SIGKILL');
-      await exited;
+      await stopGroup(child, 0);
       throw new Error(`crema-cloud did not start (exit ${child.exitCode ?? child.signalCode}):\n${log().slice(-4000)}`);
     }
     await sleep(50);
