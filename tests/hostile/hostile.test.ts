@@ -243,8 +243,10 @@ const rows: Row[] = [
     async run() {
       const socket = await realtimeSocket();
       const seen = frames(socket);
+      const replies = () => seen.filter((f) => f[3] === 'phx_reply').length;
       for (let i = 0; i < 500; i++) socket.send(JSON.stringify(['j', String(i), `realtime:live:many-${i}`, 'phx_join', { config: {} }]));
-      await until(() => seen.filter((f) => f[3] === 'phx_reply').length === 500, 'every join answered');
+      await until(() => replies() === 500,
+        () => `every join answered (${replies()} answered, socket ${socket.readyState === WebSocket.OPEN ? 'open' : 'closed'})`);
       const ok = seen.filter((f) => (f[4] as { status: string }).status === 'ok').length;
       expect(ok).toBe(100);
       socket.close();

@@ -28,12 +28,21 @@ SupabaseClient {
 }
 
 // Polls until `check` answers something other than undefined/false; fails with `what` after the deadline.
-export async function until<T>(check: () => T | undefined | false, what: string, ms = 8_000): Promise<T> {
+// `what` may be a function, to say in the failure what had been seen by then.
+export async function until<T>(check: () => T | undefined | false, what: string | (() => string),
+  ms = 8_000): Promise<T> {
   const deadline = Date.now() + ms;
   for (;;) {
     const value = check();
     if (value !== undefined && value !== false) return value as T;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > deadline) {
+      // After a stall of this process, timers run before the socket reads that arrived meanwhile: let those
+      // run and look once more before calling it a timeout.
+      await new Promise((done) => setImmediate(done));
+      const last = check();
+      if (last !== undefined && last !== false) return last as T;
+      throw new Error(`timed out waiting for ${typeof what === 'string' ? what : what()}`);
+    }
     await new Promise((done) => setTimeout(done, 20));
   }
 }
