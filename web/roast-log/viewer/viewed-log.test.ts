@@ -1,30 +1,6 @@
-import type { SupabaseClient } from '@supabase/supabase-js';
 import { describe, expect, it } from 'vitest';
+import { always, recordedCloud } from './testing/recorded-cloud';
 import { loadCuppingScores, loadLogCoffee, loadViewedLog, viewedLogFromRow } from './viewed-log';
-
-type Answer = { data: unknown; error: { message: string } | null };
-
-// Records the query a read builds and answers it; the real service is exercised by the viewer's browser suite.
-function recordingClient(answer: Answer) {
-  const queries: { table: string; steps: [string, ...unknown[]][] }[] = [];
-  const client = {
-    from(table: string) {
-      const query = { table, steps: [] as [string, ...unknown[]][] };
-      queries.push(query);
-      const chain: Record<string, unknown> = {};
-      for (const step of ['select', 'eq', 'not', 'order']) {
-        chain[step] = (...args: unknown[]) => {
-          query.steps.push([step, ...args]);
-          return chain;
-        };
-      }
-      chain.maybeSingle = async () => answer;
-      chain.then = (resolve: (a: Answer) => unknown, reject: (e: unknown) => unknown) => Promise.resolve(answer).then(resolve, reject);
-      return chain;
-    },
-  };
-  return { client: client as unknown as SupabaseClient, queries };
-}
 
 const LOG_ID = '0b6f7f0e-8a43-4c8e-9d7e-6f1a2b3c4d5e';
 const USER_ID = '9a1b2c3d-4e5f-4a6b-8c7d-0e1f2a3b4c5d';
@@ -49,6 +25,8 @@ const row = {
   roast_level: 'Medium',
 };
 
+const failure = { status: 500, body: { message: 'connection refused', code: '08006' } };
+
 describe('viewed log', () => {
   it('maps the row: weights as text, missing numbers and arrays to their defaults', () => {
     expect(viewedLogFromRow(row)).toEqual({
@@ -70,71 +48,77 @@ describe('viewed log', () => {
       coffeeId: null,
       roastLevel: 'Medium',
     });
-    expect(viewedLogFromRow({ ...row, input_amount: null, output_amount: '', machine_config: [] })).toMatchObject({
+    expect(viewedLogFromRow({ ...row, input_amount: null, output_amount: '', machine_config: [], first_crack_time: 0 })).toMatchObject({
       inputAmount: '',
       outputAmount: '',
       machineConfig: null,
+      firstCrackTime: null,
     });
   });
 
-  it("reads only the user's own, visible row", async () => {
-    const { client, queries } = recordingClient({ data: row, error: null });
+  it("asks only for the user's own row that is not hidden", async () => {
+    const { client, requests } = recordedCloud(always([row]));
     expect(await loadViewedLog(client, LOG_ID, USER_ID)).toMatchObject({ id: LOG_ID, name: '#2024061514300003' });
-    expect(queries).toHaveLength(1);
-    expect(queries[0].table).toBe('roasting_logs');
-    expect(queries[0].steps).toEqual(
+    expect(requests).toHaveLength(1);
+    expect(requests[0].path).toBe('roasting_logs');
+    expect(requests[0].query).toEqual(
       expect.arrayContaining([
-        ['eq', 'id', LOG_ID],
-        ['eq', 'user_id', USER_ID],
-        ['not', 'is_hidden', 'is', true],
+        ['id', `eq.${LOG_ID}`],
+        ['user_id', `eq.${USER_ID}`],
+        ['is_hidden', 'not.is.true'],
       ]),
     );
   });
 
   it.each([
-    ['no row (missing, foreign or hidden)', LOG_ID, { data: null, error: null }, 1],
-    ['a malformed id, without asking the service', 'not-a-uuid', { data: row, error: null }, 0],
-    ['an empty id', '', { data: row, error: null }, 0],
-  ])('not found: %s', async (_case, id, answer, reads) => {
-    const { client, queries } = recordingClient(answer);
+    ['no row (missing, foreign or hidden)', LOG_ID, 1],
+    ['a malformed id, without asking the service', 'not-a-uuid', 0],
+    ['an id with a filter smuggled in', `${LOG_ID},user_id.neq.x`, 0],
+    ['an empty id', '', 0],
+  ])('not found: %s', async (_case, id, reads) => {
+    const { client, requests } = recordedCloud(always([]));
     expect(await loadViewedLog(client, id, USER_ID)).toBeNull();
-    expect(queries).toHaveLength(reads);
+    expect(requests).toHaveLength(reads);
   });
 
   it('a failed read throws rather than passing for not found', async () => {
-    const { client } = recordingClient({ data: null, error: { message: 'connection refused' } });
+    const { client } = recordedCloud(() => failure);
     await expect(loadViewedLog(client, LOG_ID, USER_ID)).rejects.toThrow('connection refused');
   });
 });
 
 describe('side reads', () => {
-  it('the linked coffee: price as a number', async () => {
-    const { client, queries } = recordingClient({ data: { price: '18000', country: 'Kenya', name: 'Kenya AA' }, error: null });
+  it('the linked coffee, its price as a number', async () => {
+    const { client, requests } = recordedCloud(always([{ price: '18000', country: 'Kenya', name: 'Kenya AA' }]));
     expect(await loadLogCoffee(client, 'c1')).toEqual({ price: 18000, country: 'Kenya', name: 'Kenya AA' });
-    expect(queries[0]).toMatchObject({ table: 'coffees', steps: expect.arrayContaining([['eq', 'id', 'c1']]) });
+    expect(requests[0]).toMatchObject({ path: 'coffees', query: expect.arrayContaining([['id', 'eq.c1']]) });
   });
 
-  it("cupping scores of this log, skipping sessions without a total", async () => {
-    const { client, queries } = recordingClient({
-      data: [
+  it('the cupping scores of this log that have a total', async () => {
+    const { client, requests } = recordedCloud(
+      always([
         { id: 's1', total_score: '84.25', cupping_date: '2024-06-16' },
-        { id: 's2', total_score: null, cupping_date: '2024-06-17' },
         { id: 's3', total_score: 86, cupping_date: '2024-06-18' },
-      ],
-      error: null,
-    });
+      ]),
+    );
     expect(await loadCuppingScores(client, LOG_ID)).toEqual([
       { id: 's1', totalScore: 84.25, cuppingDate: '2024-06-16' },
       { id: 's3', totalScore: 86, cuppingDate: '2024-06-18' },
     ]);
-    expect(queries[0]).toMatchObject({ table: 'cupping_sessions', steps: expect.arrayContaining([['eq', 'roasting_log_id', LOG_ID]]) });
+    expect(requests[0].path).toBe('cupping_sessions');
+    expect(requests[0].query).toEqual(
+      expect.arrayContaining([
+        ['roasting_log_id', `eq.${LOG_ID}`],
+        ['total_score', 'not.is.null'],
+      ]),
+    );
   });
 
   it.each([
-    ['coffee', (client: SupabaseClient) => loadLogCoffee(client, 'c1')],
-    ['cupping scores', (client: SupabaseClient) => loadCuppingScores(client, LOG_ID)],
+    ['coffee', (client: Parameters<typeof loadLogCoffee>[0]) => loadLogCoffee(client, 'c1')],
+    ['cupping scores', (client: Parameters<typeof loadLogCoffee>[0]) => loadCuppingScores(client, LOG_ID)],
   ])('a failed %s read throws so the page leaves the section out', async (_case, read) => {
-    const { client } = recordingClient({ data: null, error: { message: 'permission denied' } });
-    await expect(read(client)).rejects.toThrow('permission denied');
+    const { client } = recordedCloud(() => failure);
+    await expect(read(client)).rejects.toThrow('connection refused');
   });
 });
