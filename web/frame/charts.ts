@@ -42,7 +42,7 @@ declare module 'chart.js' {
   }
 }
 
-// Dashed vertical lines at x values of the chart's x scale, each with its label written upwards beside the top.
+// Dashed vertical lines at x values of the chart's x scale, each labelled by a vertical text hanging from the top.
 export const markerLinesPlugin: Plugin = {
   id: 'markerLines',
   afterDatasetsDraw(chart, _args, options: MarkerLineOptions) {
@@ -53,7 +53,6 @@ export const markerLinesPlugin: Plugin = {
     const { ctx } = chart;
     ctx.save();
     ctx.font = options.font ?? '11px system-ui, sans-serif';
-    ctx.textBaseline = 'bottom';
     for (const line of lines) {
       const px = x.getPixelForValue(line.x);
       if (!Number.isFinite(px) || px < left - 0.5 || px > right + 0.5) continue;
@@ -64,10 +63,13 @@ export const markerLinesPlugin: Plugin = {
       ctx.moveTo(px, top);
       ctx.lineTo(px, bottom);
       ctx.stroke();
+      // Beside the line on its right, or on its left where the chart ends (Drop usually sits there).
+      const onLeft = px > right - 16;
       ctx.save();
-      ctx.translate(px - 3, top + 4);
+      ctx.translate(onLeft ? px - 3 : px + 3, top + 4);
       ctx.rotate(-Math.PI / 2);
       ctx.textAlign = 'right';
+      ctx.textBaseline = onLeft ? 'bottom' : 'top';
       ctx.fillStyle = options.labelColor ?? line.color;
       ctx.fillText(line.label, 0, 0);
       ctx.restore();
