@@ -89,6 +89,12 @@ async function shoot(page: Page, name: string) {
     await page.screenshot({ path: join(SHOTS, `${name}-${theme}.png`), fullPage: true });
   }
   await page.evaluate(() => document.documentElement.classList.remove('dark'));
+  // And on a narrow window, where the header and the numbers wrap.
+  const viewport = page.viewportSize()!;
+  await page.setViewportSize({ width: 420, height: 900 });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await page.screenshot({ path: join(SHOTS, `${name}-narrow.png`), fullPage: true });
+  await page.setViewportSize(viewport);
 }
 
 async function download(page: Page, start: () => Promise<unknown>): Promise<{ name: string; file: string }> {
@@ -181,11 +187,14 @@ describe('roast log viewer', () => {
     await page.getByTestId('viewlog-theme').click();
     expect(await page.evaluate(() => [document.documentElement.classList.contains('dark'), localStorage.getItem('darkMode')])).toEqual([true, 'true']);
 
-    // The same log by the query key, after a reload of the page.
+    // The same log by the query key, after a reload of the page, with the weights now in kilograms.
+    await page.evaluate(() => localStorage.setItem('weightUnit', 'kg'));
     await page.goto(`${baseUrl}/ko/roasting/view-log?id=${logId}`);
     await chartPainted(page);
     expect(await page.getByTestId('viewlog-favorite').getAttribute('aria-pressed')).toBe('true');
     expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+    expect([await stat(page, 'stat-input-amount'), await stat(page, 'stat-output-amount'), await text(page, 'info-weights')])
+      .toEqual(['1kg', '0.85kg', '1kg / 0.85kg']);
   });
 
   it('draws the illustrative curve for a log saved without samples', async () => {
@@ -196,6 +205,20 @@ describe('roast log viewer', () => {
     await page.getByText('예시 곡선을 보여 드립니다').waitFor();
     expect(await canvasPixelsNear(page, [0xef, 0x5b, 0x54])).toBeGreaterThan(100);
     expect(await stat(page, 'stat-input-temp')).toBe('-');
+  });
+
+  it('leaves out the cost and the cupping scores when their rows cannot be read', async () => {
+    sql(db, 'revoke select on public.coffees, public.cupping_sessions from authenticated;');
+    try {
+      const page = await openViewer();
+      await chartPainted(page);
+      expect(await text(page, 'info-notes')).toBe('첫 번째 테스트 로스팅');
+      expect(await stat(page, 'stat-weight-loss')).toBe('15.0%');
+      expect(await page.getByTestId('viewlog-cost').count()).toBe(0);
+      expect(await page.getByTestId('info-cupping').count()).toBe(0);
+    } finally {
+      sql(db, 'grant select on public.coffees, public.cupping_sessions to authenticated;');
+    }
   });
 
   it('opens in the theme remembered under "theme" when "darkMode" is absent', async () => {

@@ -59,7 +59,8 @@ export function InfoPanel({ log, cuppings }: { log: ViewedLog; cuppings: Cupping
   const phases = phaseBreakdown(log.events, log.firstCrackTime, log.elapsedTime);
   const loss = weightLossPercent(chargeG, dropG);
   const roastDate = new Date(log.createdAt);
-  const date = (iso: string) => new Date(`${iso}T00:00:00`).toLocaleDateString(locale);
+  // A date-only text is a local calendar day, not midnight UTC.
+  const date = (iso: string) => new Date(/^\d{4}-\d{2}-\d{2}$/.test(iso) ? `${iso}T00:00:00` : iso).toLocaleDateString(locale);
 
   return (
     <section className="card viewlog-info" aria-labelledby="viewlog-info-tab">
