@@ -355,6 +355,7 @@ describe('exports of a log', () => {
     const dotted = (d: Date) => `${d.getFullYear()}.${String(d.getMonth() + 1).padStart(2, '0')}.${String(d.getDate()).padStart(2, '0')}`;
     expect((await label.textContent())?.replace(/\s+/g, '')).toContain(`유통기한${dotted(bestBy)}`);
     await page.getByTestId('viewlog-label-qr').waitFor();
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'viewlog-label-dialog.png') });
 
     const pdf = await download(page, () => page.getByTestId('viewlog-label-download').click());
     expect(pdf.name).toBe('label_에티오피아_구지_G1.pdf');
