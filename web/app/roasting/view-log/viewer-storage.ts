@@ -3,8 +3,8 @@
 import type { KeyValueStore } from '../../../frame/storage';
 
 export const FAVORITES_KEY = 'favoriteRoastingLogs';
-// Written by earlier editions of the application as "dark" / "light"; read only when "darkMode" is absent.
-const LEGACY_THEME_KEY = 'theme';
+// Holds "dark" or "light"; consulted only when "darkMode" is absent.
+const THEME_KEY = 'theme';
 const DARK_MODE_KEY = 'darkMode';
 
 // A missing, unreadable or non-array value reads as no favourites; stray non-text entries are dropped.
@@ -29,7 +29,7 @@ export function toggleFavorite(store: KeyValueStore, id: string): boolean {
 export function initialViewerDark(store: KeyValueStore, pageDark: boolean): boolean {
   const darkMode = store.getItem(DARK_MODE_KEY);
   if (darkMode === 'true' || darkMode === 'false') return darkMode === 'true';
-  const theme = store.getItem(LEGACY_THEME_KEY);
+  const theme = store.getItem(THEME_KEY);
   if (theme === 'dark' || theme === 'light') return theme === 'dark';
   return pageDark;
 }
