@@ -57,11 +57,11 @@ async function rest(service, method, path, body) {
 }
 
 /**
- * An access token for a user of the service, by the password grant.
+ * A user's session from the password grant, as the page keeps it in local storage.
  * @param {string} baseUrl @param {string} anonKey @param {string} email @param {string} password
- * @returns {Promise<string>}
+ * @returns {Promise<{ access_token: string } & Record<string, unknown>>}
  */
-export async function passwordToken(baseUrl, anonKey, email, password) {
+export async function passwordSession(baseUrl, anonKey, email, password) {
   const response = await fetch(`${baseUrl}/auth/v1/token?grant_type=password`, {
     method: 'POST',
     headers: { apikey: anonKey, 'Content-Type': 'application/json' },
@@ -69,7 +69,15 @@ export async function passwordToken(baseUrl, anonKey, email, password) {
   });
   const body = await response.json();
   if (!response.ok || !body.access_token) throw new Error(`sign-in of ${email} failed: ${response.status}`);
-  return body.access_token;
+  return body;
+}
+
+/**
+ * @param {string} baseUrl @param {string} anonKey @param {string} email @param {string} password
+ * @returns {Promise<string>}
+ */
+export async function passwordToken(baseUrl, anonKey, email, password) {
+  return (await passwordSession(baseUrl, anonKey, email, password)).access_token;
 }
 
 /** @param {string} token */
@@ -92,7 +100,7 @@ export function roastCurve(samples, totalS, startMs = Date.UTC(2024, 5, 15, 5, 3
   for (let i = 0; i < samples; i++) {
     const time = Math.round(i * step * 100) / 100;
     const r = totalS > 0 ? time / totalS : 0;
-    const bt = r < 0.15 ? 200 - (105 * r) / 0.15 : 95 + (117 * (r - 0.15)) / 0.85;
+    const bt = r < 0.15 ? 200 - (90 * r) / 0.15 : 110 + (102 * (r - 0.15)) / 0.85;
     const btRor = r < 0.15 ? 0 : round1(25 - 17 * r);
     points.push({
       time,
