@@ -1,12 +1,15 @@
 // The route table: every screen under /ko and /en, the locale-free pages, and the not-found page.
+import { lazy, Suspense } from 'react';
 import { Route, Routes } from 'react-router';
 import { createClient } from '../frame/cloud';
 import { ErrorBoundary } from '../frame/ErrorView';
+import { useT } from '../frame/i18n';
 import { LOCALES } from '../frame/locale';
 import { NotFound } from '../frame/NotFound';
 import { PageFrame } from '../frame/PageFrame';
 import { PublicFrame } from '../frame/PublicFrame';
 import { SignedInFrame } from '../frame/SignedInFrame';
+import { Spinner } from '../frame/Spinner';
 import { checkLowStockAndNotify } from '../inventory/low-stock';
 import { ForgotPasswordPage } from './accounts/ForgotPasswordPage';
 import { LoginPage } from './accounts/LoginPage';
@@ -24,6 +27,13 @@ import { RootPage } from './RootPage';
 // `CREMA_EDITION=test` at build time (vite.config.ts) makes the test edition with the developer pages under /dev/*;
 // in the product the condition is a constant false and the pages are left out of the bundle.
 const TEST_EDITION = import.meta.env.VITE_CREMA_EDITION === 'test';
+
+// The viewer brings the chart library along; it loads when a log is opened, not with every page.
+const ViewLogPage = lazy(() => import('./roasting/view-log/ViewLogPage').then((module) => ({ default: module.ViewLogPage })));
+
+function Loading() {
+  return <Spinner label={useT()('common.loading')} />;
+}
 
 // Until the notification bell starts it, the low-stock check runs when the signed-in area opens, once per page load.
 const checkLowStock = (user: { id: string }) => void checkLowStockAndNotify(createClient(), user.id);
@@ -45,6 +55,7 @@ export function App() {
           <Route element={<SignedInFrame onSignedIn={checkLowStock} />}>
             <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
             <Route path="roasting/new-log" element={<ErrorBoundary area="roasting"><NewLogPage /></ErrorBoundary>} />
+            <Route path="roasting/view-log/:id?" element={<ErrorBoundary area="roasting"><Suspense fallback={<Loading />}><ViewLogPage /></Suspense></ErrorBoundary>} />
             {TEST_EDITION && devSignedInRoutes()}
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />
             <Route path="factory/inventory" element={<ErrorBoundary area="roasting"><InventoryPage /></ErrorBoundary>} />

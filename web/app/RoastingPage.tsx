@@ -1,10 +1,10 @@
-// The roasting dashboard's route. Until the dashboard and the roast viewer land, it lists the user's recent roasts,
-// so the link after a save ("?log=<id>") shows the roast just saved.
+// The roasting dashboard's route. Until the dashboard lands, it lists the user's recent roasts, each opening the
+// roast viewer, so the link after a save ("?log=<id>") shows the roast just saved.
 import { useEffect, useMemo, useState } from 'react';
 import { useLocation } from 'react-router';
 import { displayNickname } from '../frame/account-data';
 import { createClient } from '../frame/cloud';
-import { useLocale, useT } from '../frame/i18n';
+import { LocaleLink, useLocale, useT } from '../frame/i18n';
 import { useSignedIn } from '../frame/SignedInFrame';
 import { useWeightUnit } from '../frame/weight-unit';
 import './roasting/roast-list.css';
@@ -75,7 +75,7 @@ export function RoastingPage() {
                 {rows.map((row) => (
                   <tr key={row.id} id={`roast-${row.id}`} aria-current={row.id === highlighted ? 'true' : undefined} className={row.id === highlighted ? 'row--current' : undefined}>
                     <td>
-                      {row.log_name || '-'}
+                      <LocaleLink to={`/roasting/view-log/${row.id}`}>{row.log_name || '-'}</LocaleLink>
                       {row.id === highlighted && <strong> · {t('roasting.justSaved')}</strong>}
                     </td>
                     <td>{when(row.created_at)}</td>

@@ -6,6 +6,8 @@ export const PAGE_ROUTES = [
   '/auth/reset-password',
   '/roasting',
   '/roasting/new-log',
+  // The log id follows as a further path segment (served by the same page) or comes as the query key `id`.
+  '/roasting/view-log',
   '/mypage',
   '/factory/inventory',
   '/ble-test',
