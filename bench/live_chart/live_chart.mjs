@@ -6,13 +6,13 @@
 //   live_heap_ratio: JS heap after a forced GC at the end of a one-hour roast run at accelerated time through the
 //     real session and chart, over (the heap after its first minute + the curve's JSON byte size).
 // `--screenshot DIR` instead saves mid-roast PNGs of the harness in both themes.
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { buildSite } from '../lib/site.mjs';
 import { figure, percentile } from '../lib/stats.mjs';
 import { serveSite } from './static-server.mjs';
 
@@ -24,25 +24,6 @@ const ROUNDS = 6;
 const PER_ROUND = 50;
 // Fast enough for a short run, slow enough that the page keeps up with every half-second tick.
 const HEAP_SCALE = Number(process.env.LIVE_HEAP_SCALE ?? 20);
-
-function buildSite(outDir) {
-  execFileSync('npx', ['vite', 'build', '--logLevel', 'error'], {
-    cwd: join(repo, 'web'),
-    stdio: ['ignore', 'ignore', 'inherit'],
-    env: {
-      ...process.env,
-      NODE_ENV: 'production',
-      CREMA_EDITION: 'test',
-      CREMA_SITE_DIR: outDir,
-      VITE_CREMA_URL: '',
-      VITE_WEB_URL: '',
-      VITE_CREMA_ANON_KEY: 'bench',
-      VITE_TURNSTILE_SITE_KEY: '',
-      VITE_MAINTENANCE_START: '2001-01-01T00:00:00+09:00',
-      VITE_MAINTENANCE_END: '2001-01-01T23:59:00+09:00',
-    },
-  });
-}
 
 async function openHarness(browser, base, query) {
   const context = await browser.newContext({ viewport: { width: 1200, height: 900 }, deviceScaleFactor: 1 });
@@ -114,7 +95,7 @@ async function main() {
   let server = null;
   let browser = null;
   try {
-    buildSite(site);
+    buildSite(site, 'bench');
     server = await serveSite(site);
     browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',

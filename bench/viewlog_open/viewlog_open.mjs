@@ -15,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { startCloud } from '../../tests/lib/cloud.mjs';
 import { startCluster } from '../../tests/lib/cluster.mjs';
 import { passwordSession, seedViewLog } from '../../tests/lib/view-log-fixture.mjs';
+import { buildSite } from '../lib/site.mjs';
 import { figure, median } from '../lib/stats.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));
@@ -27,26 +28,6 @@ const ROUNDS = 9;
 const PAINTED = 'viewlog:chart-painted';
 
 /** @param {string} outDir @param {string} anonKey */
-function buildSite(outDir, anonKey) {
-  execFileSync('npx', ['vite', 'build', '--logLevel', 'error'], {
-    cwd: join(repo, 'web'),
-    stdio: ['ignore', 'ignore', 'inherit'],
-    env: {
-      ...process.env,
-      NODE_ENV: 'production',
-      CREMA_EDITION: 'test',
-      CREMA_SITE_DIR: outDir,
-      // Same origin: crema-cloud serves the site and the API together.
-      VITE_CREMA_URL: '',
-      VITE_WEB_URL: '',
-      VITE_CREMA_ANON_KEY: anonKey,
-      VITE_TURNSTILE_SITE_KEY: '',
-      VITE_MAINTENANCE_START: '2001-01-01T00:00:00+09:00',
-      VITE_MAINTENANCE_END: '2001-01-01T23:59:00+09:00',
-    },
-  });
-}
-
 /** @param {string} baseUrl @param {string} anonKey */
 async function signedUpSession(baseUrl, anonKey) {
   const email = `viewlog-bench-${Date.now()}@test.local`;
