@@ -61,7 +61,8 @@ const keyCases: [table: string, key: string, target: string, base: Record<string
   ['cupping_sessions', 'roasting_log_id', 'roasting_logs', {}],
   ['cupping_sessions', 'bean_id', 'beans', {}],
   ['cupping_sessions', 'green_bean_lot_id', 'green_bean_lots', {}],
-  ['shared_profiles', 'roasting_log_id', 'roasting_logs', { title: 't' }],
+  // Private, so that B's view of the table stays B's own rows (a share is public unless it says otherwise).
+  ['shared_profiles', 'roasting_log_id', 'roasting_logs', { title: 't', is_public: false }],
 ];
 
 // What B holds, as B reads it: rows of every table above.
