@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { RoastEvent, RoastSample } from '../roasting/types';
 import { isRoastLogShared, shareRoastLog, unshareRoastLog, viewerShareData } from './share-profile';
-import { always, recordedCloud } from './viewer/testing/recorded-cloud';
+import { always, recordedCloud } from './testing/recorded-cloud';
 
 const LOG_ID = '0b6f7f0e-8a43-4c8e-9d7e-6f1a2b3c4d5e';
 const USER_ID = '9a1b2c3d-4e5f-4a6b-8c7d-0e1f2a3b4c5d';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { always, recordedCloud } from './testing/recorded-cloud';
+import { always, recordedCloud } from '../testing/recorded-cloud';
 import { loadCuppingScores, loadLogCoffee, loadViewedLog, viewedLogFromRow } from './viewed-log';
 
 const LOG_ID = '0b6f7f0e-8a43-4c8e-9d7e-6f1a2b3c4d5e';
