@@ -46,19 +46,21 @@ export function EventDialog({ draft, onConfirm, onDelete, onClose }: {
           <span className="field__label">{t('roasting.viewLog.eventModal.timeLabel')}</span>
           <input name="eventTime" value={time} placeholder={t('roasting.viewLog.eventModal.timePlaceholder')} onChange={(e) => setTime(e.target.value)} />
         </label>
-        <fieldset className="field viewlog-colors">
+        <fieldset className="viewlog-colors">
           <legend className="field__label">{t('roasting.viewLog.eventModal.colorLabel')}</legend>
-          {EVENT_DIALOG_COLORS.map((swatch) => (
-            <button
-              key={swatch}
-              type="button"
-              className={`viewlog-colors__swatch${swatch.toLowerCase() === color.toLowerCase() ? ' viewlog-colors__swatch--on' : ''}`}
-              style={{ background: swatch }}
-              aria-label={swatch}
-              aria-pressed={swatch.toLowerCase() === color.toLowerCase()}
-              onClick={() => setColor(swatch)}
-            />
-          ))}
+          <div className="viewlog-colors__swatches">
+            {EVENT_DIALOG_COLORS.map((swatch) => (
+              <button
+                key={swatch}
+                type="button"
+                className={`viewlog-colors__swatch${swatch.toLowerCase() === color.toLowerCase() ? ' viewlog-colors__swatch--on' : ''}`}
+                style={{ background: swatch }}
+                aria-label={swatch}
+                aria-pressed={swatch.toLowerCase() === color.toLowerCase()}
+                onClick={() => setColor(swatch)}
+              />
+            ))}
+          </div>
         </fieldset>
         {error && <p className="form-error" role="alert">{error}</p>}
         <div className="button-row">
