@@ -8,6 +8,7 @@ export const PAGE_ROUTES = [
   '/roasting/new-log',
   // The log id follows as a further path segment (served by the same page) or comes as the query key `id`.
   '/roasting/view-log',
+  '/roasting-logs',
   '/mypage',
   '/factory/inventory',
   '/ble-test',
