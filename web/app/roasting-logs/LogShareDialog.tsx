@@ -5,7 +5,7 @@ import type { SupabaseClient } from '@supabase/supabase-js';
 import { Dialog } from '../../frame/Dialog';
 import { useT } from '../../frame/i18n';
 import { useToast } from '../../frame/toasts';
-import type { ListedLog } from '../../roast-log/log-list';
+import type { ListedLog } from '../../roast-log/list/log-list';
 import { isRoastLogShared, shareRoastLog } from '../../roast-log/share-profile';
 import { loadViewedLog } from '../../roast-log/viewer/viewed-log';
 

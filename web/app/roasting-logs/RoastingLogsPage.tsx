@@ -13,7 +13,7 @@ import { useToast } from '../../frame/toasts';
 import { useWeightUnit } from '../../frame/weight-unit';
 import { formatRoastTime } from '../../roasting/events/phase-metrics';
 import { deleteLogsByIds } from '../../roast-log/delete-logs';
-import { appendPage, countLogs, ITEMS_PER_PAGE, listDevelopmentRatio, loadLogPage, type ListedLog } from '../../roast-log/log-list';
+import { appendPage, countLogs, ITEMS_PER_PAGE, listDevelopmentRatio, loadLogPage, type ListedLog } from '../../roast-log/list/log-list';
 import { weightLossPercent } from '../../roast-log/viewer/log-figures';
 import { BulkDeleteDialog } from './BulkDeleteDialog';
 import { LogShareDialog } from './LogShareDialog';

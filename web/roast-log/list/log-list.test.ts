@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { appendPage, countLogs, listDevelopmentRatio, listedLogFromRow, loadLogPage, type ListedLog } from './log-list';
-import { always, recordedCloud } from './testing/recorded-cloud';
+import { always, recordedCloud } from '../testing/recorded-cloud';
 
 const USER_ID = '9a1b2c3d-4e5f-4a6b-8c7d-0e1f2a3b4c5d';
 

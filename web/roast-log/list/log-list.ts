@@ -1,7 +1,7 @@
 // The roast log list's reads: the count of the user's visible logs and pages of 20 of them, newest first, with
 // only the columns the list shows; and the figures of a row.
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { developmentRatio } from './viewer/log-figures';
+import { developmentRatio } from '../viewer/log-figures';
 
 export const ITEMS_PER_PAGE = 20;
 
