@@ -16,6 +16,8 @@ function chartConfig(end: number, series: readonly ComparedSeries[], showEvents:
   const text = dark ? '#e7ddd5' : '#4a3f38';
   const grid = { color: dark ? 'rgba(255,255,255,0.12)' : 'rgba(0,0,0,0.08)' };
   const labels = Array.from({ length: end + 1 }, (_, second) => formatRoastTime(second));
+  // Ticks on whole quarter, half or full minutes, at most about sixteen of them.
+  const step = [15, 30, 60, 120, 300, 600].find((seconds) => end / seconds <= 16) ?? 900;
   const line = (s: ComparedSeries, label: string, data: (number | null)[], axis: 'y' | 'ror', dash: number[], width: number) => ({
     label: `${s.name} ${label}`,
     data,
@@ -44,7 +46,7 @@ function chartConfig(end: number, series: readonly ComparedSeries[], showEvents:
       elements: { point: { radius: 0, hoverRadius: 3 }, line: { tension: 0 } },
       interaction: { mode: 'index', intersect: false },
       scales: {
-        x: { type: 'category', ticks: { color: text, maxTicksLimit: 16, autoSkip: true }, grid, title: { display: true, text: texts.axisTime, color: text } },
+        x: { type: 'category', ticks: { color: text, autoSkip: false, maxRotation: 0, callback: (_, index) => (index % step === 0 ? labels[index] : null) }, grid, title: { display: true, text: texts.axisTime, color: text } },
         y: { type: 'linear', position: 'left', ticks: { color: text }, grid, title: { display: true, text: texts.axisTemp, color: text } },
         ror: { type: 'linear', position: 'right', ticks: { color: text }, grid: { drawOnChartArea: false }, title: { display: true, text: texts.rate, color: text } },
       },
