@@ -1,6 +1,6 @@
 // The roast log list (/roasting-logs): the user's saved roasts newest first, 20 more each time the sentinel under
 // the table comes into view, with links to the viewer, community share, and single and bulk delete.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation } from 'react-router';
 import { loginHref } from '../../frame/auth-paths';
 import { createClient } from '../../frame/cloud';
@@ -23,15 +23,58 @@ type Loaded = 'loading' | 'failed' | 'ready';
 
 const percent = (value: number | null, none: string) => (value === null ? none : `${value.toFixed(1)}%`);
 
+// A row re-renders only when its own log or selection changes, so a long list appends a page at the cost of a page.
+const LogRow = memo(function LogRow({ log, selected, onToggle, onShare, onDelete }: {
+  log: ListedLog;
+  selected: boolean;
+  onToggle: (id: string) => void;
+  onShare: (log: ListedLog) => void;
+  onDelete: (log: ListedLog) => void;
+}) {
+  const t = useT();
+  const { fmt } = useWeightUnit();
+  const at = new Date(log.createdAt);
+  const date = Number.isNaN(at.getTime()) ? '-' : at.toLocaleDateString(intlLocale(), { year: 'numeric', month: '2-digit', day: '2-digit' });
+  return (
+    <tr data-testid="logs-row" data-id={log.id}>
+      <td>
+        <input
+          type="checkbox"
+          aria-label={t('roasting.logs.selectRow', { name: log.name || t('roasting.logs.logFallback') })}
+          checked={selected}
+          onChange={() => onToggle(log.id)}
+        />
+      </td>
+      <td>{date}</td>
+      <td className="logs-name">{log.name || '-'}</td>
+      <td>{log.beanName || '-'}</td>
+      <td className="logs-num">{fmt(log.inputAmount)}</td>
+      <td className="logs-num">{fmt(log.outputAmount)}</td>
+      <td className="logs-num" data-col="weight-loss">{percent(weightLossPercent(log.inputAmount, log.outputAmount), '-')}</td>
+      <td className="logs-num" data-col="time">{log.elapsedTime ? formatRoastTime(log.elapsedTime) : '-'}</td>
+      <td className="logs-num" data-col="dtr">{percent(listDevelopmentRatio(log.elapsedTime, log.firstCrackTime), '—')}</td>
+      <td className="logs-actions">
+        <LocaleLink to={`/roasting/view-log?id=${log.id}`} className="button button--secondary">
+          {t('roasting.logs.view')}
+        </LocaleLink>
+        <button type="button" className="button button--secondary" onClick={() => onShare(log)}>
+          {t('roasting.logs.share.button')}
+        </button>
+        <button type="button" className="button button--danger-outline" onClick={() => onDelete(log)}>
+          {t('common.delete')}
+        </button>
+      </td>
+    </tr>
+  );
+});
+
 export function RoastingLogsPage() {
   const t = useT();
-  const locale = intlLocale();
   const { user } = useSignedIn();
   const client = useMemo(() => createClient(), []);
   const navigate = useLocaleNavigate();
   const { pathname, search } = useLocation();
   const { showError } = useToast();
-  const { fmt } = useWeightUnit();
   const [loaded, setLoaded] = useState<Loaded>('loading');
   const [rows, setRows] = useState<ListedLog[]>([]);
   const [total, setTotal] = useState(0);
@@ -127,21 +170,18 @@ export function RoastingLogsPage() {
     else setSelected(new Set());
   };
 
-  const toggle = (id: string) =>
-    setSelected((current) => {
-      const next = new Set(current);
-      if (!next.delete(id)) next.add(id);
-      return next;
-    });
+  const toggle = useCallback(
+    (id: string) =>
+      setSelected((current) => {
+        const next = new Set(current);
+        if (!next.delete(id)) next.add(id);
+        return next;
+      }),
+    [],
+  );
   const allSelected = rows.length > 0 && rows.every((log) => selected.has(log.id));
 
   if (loaded === 'loading') return <Spinner label={t('roasting.logs.loading')} />;
-
-  const date = (iso: string) => {
-    const at = new Date(iso);
-    return Number.isNaN(at.getTime()) ? '-' : at.toLocaleDateString(locale, { year: 'numeric', month: '2-digit', day: '2-digit' });
-  };
-  const label = (log: ListedLog) => log.name || t('roasting.logs.logFallback');
 
   return (
     <main className="page logs-page">
@@ -197,30 +237,7 @@ export function RoastingLogsPage() {
               </thead>
               <tbody>
                 {rows.map((log) => (
-                  <tr key={log.id} data-testid="logs-row" data-id={log.id}>
-                    <td>
-                      <input type="checkbox" aria-label={t('roasting.logs.selectRow', { name: label(log) })} checked={selected.has(log.id)} onChange={() => toggle(log.id)} />
-                    </td>
-                    <td>{date(log.createdAt)}</td>
-                    <td className="logs-name">{log.name || '-'}</td>
-                    <td>{log.beanName || '-'}</td>
-                    <td className="logs-num">{fmt(log.inputAmount)}</td>
-                    <td className="logs-num">{fmt(log.outputAmount)}</td>
-                    <td className="logs-num" data-col="weight-loss">{percent(weightLossPercent(log.inputAmount, log.outputAmount), '-')}</td>
-                    <td className="logs-num" data-col="time">{log.elapsedTime ? formatRoastTime(log.elapsedTime) : '-'}</td>
-                    <td className="logs-num" data-col="dtr">{percent(listDevelopmentRatio(log.elapsedTime, log.firstCrackTime), '—')}</td>
-                    <td className="logs-actions">
-                      <LocaleLink to={`/roasting/view-log?id=${log.id}`} className="button button--secondary">
-                        {t('roasting.logs.view')}
-                      </LocaleLink>
-                      <button type="button" className="button button--secondary" onClick={() => setSharing(log)}>
-                        {t('roasting.logs.share.button')}
-                      </button>
-                      <button type="button" className="button button--danger-outline" onClick={() => setPendingDelete(log)}>
-                        {t('common.delete')}
-                      </button>
-                    </td>
-                  </tr>
+                  <LogRow key={log.id} log={log} selected={selected.has(log.id)} onToggle={toggle} onShare={setSharing} onDelete={setPendingDelete} />
                 ))}
               </tbody>
             </table>
