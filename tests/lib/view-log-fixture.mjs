@@ -21,6 +21,8 @@ import { randomUUID } from 'node:crypto';
  * @property {number} [pricePerKg] the coffee's price in won (default 18,000)
  * @property {boolean} [hidden] store the log hidden
  * @property {string | null} [roastLevel] written after the save, as the cupping screens do
+ * @property {string} [lotId] a green-bean lot of the user's the roast draws its charge from
+ * @property {number} [cuppings] scored cupping sessions of the roast (default 2, at most 2)
  */
 
 /**
@@ -119,6 +121,22 @@ export function roastCurve(samples, totalS, startMs = Date.UTC(2024, 5, 15, 5, 3
 }
 
 /**
+ * A green-bean lot of the user's holding `kg`.
+ * @param {Service} service @param {number} kg
+ * @returns {Promise<string>} the lot's id
+ */
+export async function seedLot(service, kg) {
+  const [lot] = await rest(service, 'POST', 'green_bean_lots', {
+    user_id: tokenSubject(service.token),
+    lot_number: `LOT-${randomUUID().slice(0, 8)}`,
+    bean_name: '에티오피아 구지 G1',
+    initial_quantity_kg: kg,
+    current_quantity_kg: kg,
+  });
+  return lot.id;
+}
+
+/**
  * @param {Service} service
  * @param {ViewLogOptions} [options]
  * @returns {Promise<SeededViewLog>}
@@ -146,7 +164,7 @@ export async function seedViewLog(service, options = {}) {
     bean_name: options.beanName ?? '에티오피아 구지',
     bean_id: null,
     coffee_id: coffeeRow.id,
-    green_bean_lot_id: null,
+    green_bean_lot_id: options.lotId ?? null,
     input_amount: 1000,
     output_amount: 850,
     notes: '첫 번째 테스트 로스팅',
@@ -174,7 +192,8 @@ export async function seedViewLog(service, options = {}) {
   if (options.roastLevel) await rest(service, 'PATCH', `roasting_logs?id=eq.${logId}`, { roast_level: options.roastLevel });
 
   const cuppings = [];
-  for (const [date, score] of /** @type {const} */ ([['2024-06-16', 84.25], ['2024-06-18', 86.5]])) {
+  const scores = /** @type {const} */ ([['2024-06-16', 84.25], ['2024-06-18', 86.5]]).slice(0, options.cuppings ?? 2);
+  for (const [date, score] of scores) {
     const [row] = await rest(service, 'POST', 'cupping_sessions', {
       user_id: userId,
       roasting_log_id: logId,

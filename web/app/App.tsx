@@ -30,6 +30,7 @@ const TEST_EDITION = import.meta.env.VITE_CREMA_EDITION === 'test';
 
 // The viewer brings the chart library along; it loads when a log is opened, not with every page.
 const ViewLogPage = lazy(() => import('./roasting/view-log/ViewLogPage').then((module) => ({ default: module.ViewLogPage })));
+const RoastingLogsPage = lazy(() => import('./roasting-logs/RoastingLogsPage').then((module) => ({ default: module.RoastingLogsPage })));
 
 function Loading() {
   return <Spinner label={useT()('common.loading')} />;
@@ -56,6 +57,7 @@ export function App() {
             <Route path="roasting" element={<ErrorBoundary area="roasting"><RoastingPage /></ErrorBoundary>} />
             <Route path="roasting/new-log" element={<ErrorBoundary area="roasting"><NewLogPage /></ErrorBoundary>} />
             <Route path="roasting/view-log/:id?" element={<ErrorBoundary area="roasting"><Suspense fallback={<Loading />}><ViewLogPage /></Suspense></ErrorBoundary>} />
+            <Route path="roasting-logs" element={<ErrorBoundary area="roasting"><Suspense fallback={<Loading />}><RoastingLogsPage /></Suspense></ErrorBoundary>} />
             {TEST_EDITION && devSignedInRoutes()}
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />
             <Route path="factory/inventory" element={<ErrorBoundary area="roasting"><InventoryPage /></ErrorBoundary>} />

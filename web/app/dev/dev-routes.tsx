@@ -13,6 +13,7 @@ const MachineDialogsPage = /* @__PURE__ */ lazy(() =>
 const RoastSaveHarnessPage = /* @__PURE__ */ lazy(() =>
   import('./roast-save/RoastSaveHarnessPage').then((m) => ({ default: m.RoastSaveHarnessPage })),
 );
+const ComparePage = /* @__PURE__ */ lazy(() => import('./compare/ComparePage').then((m) => ({ default: m.ComparePage })));
 
 const loaded = (Page: LazyExoticComponent<ComponentType>) => (
   <Suspense fallback={null}>
@@ -33,5 +34,6 @@ export const devSignedInRoutes = () => (
   <>
     <Route path="dev/machines" element={loaded(MachineDialogsPage)} />
     <Route path="dev/roast-save" element={loaded(RoastSaveHarnessPage)} />
+    <Route path="dev/compare" element={loaded(ComparePage)} />
   </>
 );

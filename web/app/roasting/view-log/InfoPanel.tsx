@@ -1,6 +1,6 @@
 // The info tab: roast date, bean and weights, roaster, First Crack, development ratio, the phase bar, weight loss,
 // cupping scores and notes, in this order. Figures a log lacks are left out rather than shown empty.
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useT } from '../../../frame/i18n';
 import { intlLocale } from '../../../frame/intl';
 import { useWeightUnit } from '../../../frame/weight-unit';
@@ -50,8 +50,14 @@ function PhaseBarView({ bar }: { bar: PhaseBar }) {
   );
 }
 
-export function InfoPanel({ log, cuppings }: { log: ViewedLog; cuppings: CuppingScore[] | null }) {
+export function InfoPanel({ log, cuppings, eventsTab }: {
+  log: ViewedLog;
+  cuppings: CuppingScore[] | null;
+  // The editor's events tab beside the info tab.
+  eventsTab?: { count: number; content: ReactNode };
+}) {
   const t = useT();
+  const [tab, setTab] = useState<'info' | 'events'>('info');
   const { fmt } = useWeightUnit();
   const locale = intlLocale();
   const { chargeG, dropG } = logWeights(log);
@@ -63,55 +69,77 @@ export function InfoPanel({ log, cuppings }: { log: ViewedLog; cuppings: Cupping
   const date = (iso: string) => new Date(/^\d{4}-\d{2}-\d{2}$/.test(iso) ? `${iso}T00:00:00` : iso).toLocaleDateString(locale);
 
   return (
-    <section className="card viewlog-info" aria-labelledby="viewlog-info-tab">
+    <section className="card viewlog-info" aria-labelledby={`viewlog-${tab}-tab`}>
       <div className="viewlog-tabs" role="tablist">
-        <button type="button" role="tab" id="viewlog-info-tab" aria-selected="true" className="viewlog-tabs__tab viewlog-tabs__tab--active">
+        <button
+          type="button"
+          role="tab"
+          id="viewlog-info-tab"
+          aria-selected={tab === 'info'}
+          className={`viewlog-tabs__tab${tab === 'info' ? ' viewlog-tabs__tab--active' : ''}`}
+          onClick={() => setTab('info')}
+        >
           {t('roasting.viewLog.info.tab')}
         </button>
+        {eventsTab && (
+          <button
+            type="button"
+            role="tab"
+            id="viewlog-events-tab"
+            aria-selected={tab === 'events'}
+            className={`viewlog-tabs__tab${tab === 'events' ? ' viewlog-tabs__tab--active' : ''}`}
+            onClick={() => setTab('events')}
+          >
+            {t('roasting.viewLog.events.tab', { count: eventsTab.count })}
+          </button>
+        )}
       </div>
-      <div role="tabpanel" aria-labelledby="viewlog-info-tab">
-        <h2>{t('roasting.viewLog.info.title')}</h2>
-        <dl className="facts viewlog-facts">
-          <Row testId="info-roast-date" label={t('roasting.viewLog.info.roastDate')}>
-            {Number.isNaN(roastDate.getTime()) ? '-' : roastDate.toLocaleString(locale)}
-          </Row>
-          {/* Bean and weights become edit fields with the log editor. */}
-          <Row testId="info-bean" label={t('roasting.fields.beanName')}>{log.beanName || '-'}</Row>
-          <Row testId="info-weights" label={`${t('roasting.fields.inputAmount')} / ${t('roasting.fields.outputAmount')}`}>
-            {fmt(chargeG)} / {fmt(dropG)}
-          </Row>
-          <Row testId="info-roaster" label={t('roasting.viewLog.info.roaster')}>{roasterName(log.machineConfig, log.machine)}</Row>
-          {log.firstCrackTime !== null && (
-            <Row testId="info-first-crack" label={t('roasting.viewLog.info.firstCrack')}>{formatRoastTime(log.firstCrackTime)}</Row>
-          )}
-          {dtr !== null && <Row testId="info-dtr" label={t('roasting.viewLog.info.dtr')}>{percentText(dtr)}</Row>}
-          {phases && (
-            <Row testId="info-phases" label={t('roasting.viewLog.info.phases')}>
-              <PhaseBarView bar={phases} />
+      {tab === 'events' && eventsTab ? (
+        <div role="tabpanel" aria-labelledby="viewlog-events-tab">{eventsTab.content}</div>
+      ) : (
+        <div role="tabpanel" aria-labelledby="viewlog-info-tab">
+          <h2>{t('roasting.viewLog.info.title')}</h2>
+          <dl className="facts viewlog-facts">
+            <Row testId="info-roast-date" label={t('roasting.viewLog.info.roastDate')}>
+              {Number.isNaN(roastDate.getTime()) ? '-' : roastDate.toLocaleString(locale)}
             </Row>
-          )}
-          {loss !== null && <Row testId="info-weight-loss" label={t('roasting.viewLog.info.weightLossLabel')}>{percentText(loss)}</Row>}
-          {/* The community comparison and the reproducibility score against the target profile come here. */}
-          {cuppings !== null && (
-            <Row testId="info-cupping" label={t('roasting.viewLog.info.cuppingScores')}>
-              {cuppings.length === 0 ? (
-                <span className="muted">{t('roasting.viewLog.info.noCupping')}</span>
-              ) : (
-                <ul className="viewlog-cuppings">
-                  {cuppings.map((cupping) => (
-                    <li key={cupping.id}>
-                      <span className="muted">{date(cupping.cuppingDate)}</span> <strong>{cupping.totalScore.toFixed(1)}</strong>
-                    </li>
-                  ))}
-                </ul>
-              )}
+            <Row testId="info-bean" label={t('roasting.fields.beanName')}>{log.beanName || '-'}</Row>
+            <Row testId="info-weights" label={`${t('roasting.fields.inputAmount')} / ${t('roasting.fields.outputAmount')}`}>
+              {fmt(chargeG)} / {fmt(dropG)}
             </Row>
-          )}
-          <Row testId="info-notes" label={t('roasting.viewLog.info.notes')}>
-            {log.notes ? <span className="viewlog-notes">{log.notes}</span> : '-'}
-          </Row>
-        </dl>
-      </div>
+            <Row testId="info-roaster" label={t('roasting.viewLog.info.roaster')}>{roasterName(log.machineConfig, log.machine)}</Row>
+            {log.firstCrackTime !== null && (
+              <Row testId="info-first-crack" label={t('roasting.viewLog.info.firstCrack')}>{formatRoastTime(log.firstCrackTime)}</Row>
+            )}
+            {dtr !== null && <Row testId="info-dtr" label={t('roasting.viewLog.info.dtr')}>{percentText(dtr)}</Row>}
+            {phases && (
+              <Row testId="info-phases" label={t('roasting.viewLog.info.phases')}>
+                <PhaseBarView bar={phases} />
+              </Row>
+            )}
+            {loss !== null && <Row testId="info-weight-loss" label={t('roasting.viewLog.info.weightLossLabel')}>{percentText(loss)}</Row>}
+            {/* The community comparison and the reproducibility score against the target profile come here. */}
+            {cuppings !== null && (
+              <Row testId="info-cupping" label={t('roasting.viewLog.info.cuppingScores')}>
+                {cuppings.length === 0 ? (
+                  <span className="muted">{t('roasting.viewLog.info.noCupping')}</span>
+                ) : (
+                  <ul className="viewlog-cuppings">
+                    {cuppings.map((cupping) => (
+                      <li key={cupping.id}>
+                        <span className="muted">{date(cupping.cuppingDate)}</span> <strong>{cupping.totalScore.toFixed(1)}</strong>
+                      </li>
+                    ))}
+                  </ul>
+                )}
+              </Row>
+            )}
+            <Row testId="info-notes" label={t('roasting.viewLog.info.notes')}>
+              {log.notes ? <span className="viewlog-notes">{log.notes}</span> : '-'}
+            </Row>
+          </dl>
+        </div>
+      )}
     </section>
   );
 }

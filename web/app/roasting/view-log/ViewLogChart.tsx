@@ -19,10 +19,17 @@ const firstPaint: Plugin = {
   },
 };
 
-export function ViewLogChart({ samples, events, totalS }: { samples: readonly RoastSample[]; events: readonly RoastEvent[]; totalS: number }) {
+export function ViewLogChart({ samples, events, totalS, onMenu }: {
+  samples: readonly RoastSample[];
+  events: readonly RoastEvent[];
+  totalS: number;
+  // A right click: the roast second under the pointer and the pointer's place in the window.
+  onMenu?: (seconds: number, x: number, y: number) => void;
+}) {
   const t = useT();
   const dark = useDarkMode();
   const canvas = useRef<HTMLCanvasElement>(null);
+  const drawn = useRef<Chart | null>(null);
 
   useEffect(() => {
     if (!canvas.current) return;
@@ -35,12 +42,28 @@ export function ViewLogChart({ samples, events, totalS }: { samples: readonly Ro
     };
     const config = viewerChartConfig({ samples, events, totalS }, texts, theme);
     const chart = new Chart(canvas.current, { ...config, plugins: [firstPaint] });
-    return () => chart.destroy();
+    drawn.current = chart;
+    return () => {
+      drawn.current = null;
+      chart.destroy();
+    };
   }, [samples, events, totalS, dark, t]);
 
   return (
     <div className="viewlog-chart">
-      <canvas ref={canvas} data-testid="viewlog-chart" role="img" aria-label={t('roasting.viewLog.chartLabel')} />
+      <canvas
+        ref={canvas}
+        data-testid="viewlog-chart"
+        role="img"
+        aria-label={t('roasting.viewLog.chartLabel')}
+        onContextMenu={(event) => {
+          const chart = drawn.current;
+          if (!onMenu || !chart) return;
+          event.preventDefault();
+          const left = event.currentTarget.getBoundingClientRect().left;
+          onMenu(chart.scales.x.getValueForPixel(event.clientX - left) ?? 0, event.clientX, event.clientY);
+        }}
+      />
     </div>
   );
 }

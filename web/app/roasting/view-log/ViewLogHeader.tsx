@@ -1,5 +1,5 @@
-// The viewer's header: the way back, the log's name, favourite, exports, cupping, theme and community share.
-// The name becomes an edit field and a save button joins it with the log editor.
+// The viewer's header: the way back, the log's name with its edit field and save, favourite, exports, cupping,
+// theme and community share.
 import { useEffect, useMemo, useState, type RefObject } from 'react';
 import { createClient } from '../../../frame/cloud';
 import { LocaleLink, useT } from '../../../frame/i18n';
@@ -9,6 +9,7 @@ import { useDarkMode } from '../../../frame/use-dark-mode';
 import { isRoastLogShared } from '../../../roast-log/share-profile';
 import type { LogCoffee, ViewedLog } from '../../../roast-log/viewer/viewed-log';
 import { LogExportMenu } from './LogExportMenu';
+import type { LogEditor } from './use-log-editor';
 import { ShareDialog } from './ShareDialog';
 import { readFavorites, toggleFavorite } from './viewer-storage';
 
@@ -17,7 +18,13 @@ function cuppingHref(log: ViewedLog): string {
   return `/cupping?${query.toString()}`;
 }
 
-export function ViewLogHeader({ log, coffee, userId, chartCard }: { log: ViewedLog; coffee: LogCoffee | null; userId: string; chartCard: RefObject<HTMLElement | null> }) {
+export function ViewLogHeader({ log, coffee, userId, chartCard, editor }: {
+  log: ViewedLog;
+  coffee: LogCoffee | null;
+  userId: string;
+  chartCard: RefObject<HTMLElement | null>;
+  editor: LogEditor;
+}) {
   const t = useT();
   const client = useMemo(() => createClient(), []);
   const dark = useDarkMode();
@@ -47,9 +54,22 @@ export function ViewLogHeader({ log, coffee, userId, chartCard }: { log: ViewedL
         <div>
           <span className="viewlog-header__brand">{t('common.appName')}</span>
           <h1 data-testid="viewlog-name">{log.name || log.beanName || '-'}</h1>
+          <input
+            className="viewlog-header__name"
+            name="logName"
+            aria-label={t('roasting.viewLog.nameLabel')}
+            placeholder={t('roasting.viewLog.nameLabel')}
+            value={editor.edits.name}
+            onChange={(e) => editor.edit({ name: e.target.value })}
+          />
         </div>
       </div>
       <div className="viewlog-header__tools">
+        {editor.dirty && (
+          <button type="button" className="button" data-testid="viewlog-header-save" disabled={editor.saving} onClick={() => void editor.save()}>
+            {editor.saving ? t('common.saving') : t('common.save')}
+          </button>
+        )}
         <button
           type="button"
           className={`icon-button viewlog-favorite${favorite ? ' viewlog-favorite--on' : ''}`}
