@@ -3,7 +3,7 @@
 // pointers cleared when they name a plan that is not the user's active one.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import type { KeyValueStore } from '../../web/frame/storage';
+import { FakeStorage } from '../../web/frame/testing/fake-storage';
 import {
   ACTIVE_PLAN_ITEM_KEY,
   ACTIVE_PLAN_KEY,
@@ -27,16 +27,15 @@ const LOG_2 = '00000000-0000-4000-8000-0000000000d2';
 
 let gw: Gateway;
 
-function memoryStore(entries: Record<string, string> = {}): KeyValueStore & { entries: Record<string, string> } {
-  return {
-    entries,
-    getItem: (key) => entries[key] ?? null,
-    setItem: (key, value) => void (entries[key] = value),
-    removeItem: (key) => void delete entries[key],
-  };
+function storeWith(entries: Record<string, string>): FakeStorage {
+  const store = new FakeStorage();
+  for (const [key, value] of Object.entries(entries)) store.setItem(key, value);
+  return store;
 }
 
-function context(user: string, store = memoryStore()): PlanContext & { store: ReturnType<typeof memoryStore>; lines: string[] } {
+const entriesOf = (store: FakeStorage) => Object.fromEntries(store.items);
+
+function context(user: string, store = new FakeStorage()): PlanContext & { store: FakeStorage; lines: string[] } {
   const lines: string[] = [];
   return { client: gw.client(gw.userToken(user)), store, log: (line) => void lines.push(line), lines };
 }
@@ -110,17 +109,17 @@ describe('plan functions', () => {
     const first = await createPlan(ctx, USER_A, 'Morning', [coffeeItem('Ethiopia', MY_COFFEE, 6000), coffeeItem('Kenya')]);
     expect(first?.items.map((i) => [i.position, i.bean_name, i.status, i.planned_input_g])).toEqual([
       [0, 'Ethiopia', 'pending', 6000], [1, 'Kenya', 'pending', null]]);
-    expect(ctx.store.entries).toEqual({ [ACTIVE_PLAN_KEY]: first!.id });
+    expect(entriesOf(ctx.store)).toEqual({ [ACTIVE_PLAN_KEY]: first!.id });
 
     ctx.store.setItem(ACTIVE_PLAN_ITEM_KEY, first!.items[0].id);
     const second = await createPlan(ctx, USER_A, 'Afternoon', [coffeeItem('Brazil')]);
-    expect(ctx.store.entries).toEqual({ [ACTIVE_PLAN_KEY]: second!.id });
+    expect(entriesOf(ctx.store)).toEqual({ [ACTIVE_PLAN_KEY]: second!.id });
     expect((await fetchPlanWithItems(ctx, first!.id))?.status).toBe('archived');
 
     // An item naming another user's coffee is refused and the active plan stays.
     expect(await createPlan(ctx, USER_A, 'Broken', [coffeeItem('Mine'), coffeeItem('Theirs', THEIR_COFFEE)])).toBeNull();
     expect(ctx.lines).toEqual(['[roastingPlan] createPlan 실패']);
-    expect(ctx.store.entries).toEqual({ [ACTIVE_PLAN_KEY]: second!.id });
+    expect(entriesOf(ctx.store)).toEqual({ [ACTIVE_PLAN_KEY]: second!.id });
     const active = await fetchActivePlan(context(USER_A), USER_A);
     expect([active?.name, active?.status, active?.items.map((i) => i.bean_name)]).toEqual(['Afternoon', 'active', ['Brazil']]);
   });
@@ -153,7 +152,7 @@ describe('plan functions', () => {
     const marked = await fetchPlanWithItems(ctx, plan.id);
     expect([marked?.items[0].status, marked?.items[0].roast_log_id]).toEqual(['done', LOG_1]);
     expect(await completePlanIfDone(ctx, plan.id)).toBe(true);
-    expect(ctx.store.entries).toEqual({});
+    expect(entriesOf(ctx.store)).toEqual({});
     expect((await fetchPlanWithItems(ctx, plan.id))?.status).toBe('completed');
   });
 
@@ -162,10 +161,10 @@ describe('plan functions', () => {
     ["another user's plan", THEIR_PLAN],
     ['a plan that is gone', '00000000-0000-4000-8000-0000000000ff'],
   ])('clears a pointer to %s and takes the newest active plan', async (_, stale) => {
-    const ctx = context(USER_A, memoryStore({ [ACTIVE_PLAN_KEY]: stale, [ACTIVE_PLAN_ITEM_KEY]: 'stale-item' }));
+    const ctx = context(USER_A, storeWith({ [ACTIVE_PLAN_KEY]: stale, [ACTIVE_PLAN_ITEM_KEY]: 'stale-item' }));
     const newest = (await createPlan(context(USER_A), USER_A, `Newest ${stale}`, [coffeeItem('x')]))!;
     const active = await fetchActivePlan(ctx, USER_A);
     expect(active?.id).toBe(newest.id);
-    expect(ctx.store.entries).toEqual({ [ACTIVE_PLAN_KEY]: newest.id });
+    expect(entriesOf(ctx.store)).toEqual({ [ACTIVE_PLAN_KEY]: newest.id });
   });
 });
