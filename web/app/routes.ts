@@ -6,6 +6,7 @@ export const PAGE_ROUTES = [
   '/auth/reset-password',
   '/roasting',
   '/roasting/new-log',
+  '/roasting/templates',
   '/mypage',
   '/factory/inventory',
   '/ble-test',
@@ -13,7 +14,7 @@ export const PAGE_ROUTES = [
 
 // The developer and harness pages (they open serial ports and write test data): built into the test edition
 // only, never into the product.
-export const DEV_ROUTES = ['/dev/roaster', '/dev/machines', '/dev/roast-save', '/dev/live-chart'] as const;
+export const DEV_ROUTES = ['/dev/roaster', '/dev/machines', '/dev/roast-save', '/dev/live-chart', '/dev/plan-editor'] as const;
 
 // Routes also served without a locale: the recovery mail links to the web site's /auth/reset-password; /ble-test
 // forwards to the browser's locale.
