@@ -168,3 +168,26 @@ describe('plan functions', () => {
     expect(entriesOf(ctx.store)).toEqual({ [ACTIVE_PLAN_KEY]: newest.id });
   });
 });
+
+// Last in the file: it takes the procedures away from this file's database.
+describe('plan functions on a cloud without the plan procedures', () => {
+  beforeAll(async () => {
+    gw.sql(`drop function public.create_roasting_plan(text, jsonb);
+            drop function public.replace_pending_plan_items(uuid, jsonb, uuid);`);
+    await gw.reloadSchema();
+  });
+
+  it('does the same steps one by one, and deletes a new plan whose items cannot be stored', async () => {
+    const ctx = context(USER_A);
+    const before = await fetchActivePlan(context(USER_A), USER_A);
+    expect(await createPlan(ctx, USER_A, 'Step broken', [coffeeItem('Theirs', THEIR_COFFEE)])).toBeNull();
+    expect(ctx.lines).toEqual(['[roastingPlan] createPlan items insert 실패 — 플랜 롤백']);
+    expect(gw.sql(`select count(*) from public.roasting_plans where name = 'Step broken'`).trim()).toBe('0');
+
+    const plan = (await createPlan(ctx, USER_A, 'Steps', ['a', 'cur', 'b'].map((b) => coffeeItem(b))))!;
+    expect(plan.items.map((i) => `${i.position}:${i.bean_name}`)).toEqual(['0:a', '1:cur', '2:b']);
+    expect((await fetchPlanWithItems(ctx, before!.id))?.status).toBe('archived');
+    expect(await replacePendingItems(ctx, plan.id, USER_A, [coffeeItem('n')], plan.items[1].id)).toBe(true);
+    expect((await fetchPlanWithItems(ctx, plan.id))?.items.map((i) => `${i.position}:${i.bean_name}`)).toEqual(['1:cur', '2:n']);
+  });
+});
