@@ -234,6 +234,35 @@ $call" >"$WORK/draw-b.out" 2>&1
   fi
 }
 
+# Two windows create a plan at once: the first holds its transaction open for a second while the second arrives.
+# Both are answered with a plan, and only the later one stays active.
+check_concurrent_plan_creates() {
+  local user=00000000-0000-0000-0000-00000000ad01 session answers state
+  sql crema_test -c "insert into auth.users (id, email) values ('$user', 'plan-race@test.local')" >/dev/null
+  session="set role authenticated;
+select set_config('request.jwt.claims', '{\"sub\":\"$user\",\"role\":\"authenticated\"}', false) is null;"
+  local psql=("$PG_BIN/psql" -X -q -tA -v ON_ERROR_STOP=0 -h "$CLUSTER" -p "$PORT" -U postgres -d crema_test)
+  "${psql[@]}" <<<"$session
+begin;
+select public.create_roasting_plan('first', '[{\"source_type\": \"coffee\"}]') ->> 'name';
+select pg_sleep(1.5) is null;
+commit;" >"$WORK/plan-a.out" 2>&1 &
+  local pid_a=$!
+  sleep 0.5
+  "${psql[@]}" <<<"$session
+select public.create_roasting_plan('second', '[{\"source_type\": \"coffee\"}]') ->> 'name';" >"$WORK/plan-b.out" 2>&1
+  wait "$pid_a"
+  answers=$(grep -hxE 'first|second' "$WORK/plan-a.out" "$WORK/plan-b.out" | tr '\n' ' ')
+  state=$(sql crema_test -tA -c "select string_agg(name || ':' || status, ' ' order by name)
+    from public.roasting_plans where user_id = '$user'")
+  sql crema_test -c "delete from auth.users where id = '$user'" >/dev/null
+  if [[ $answers == "first second " && $state == "first:archived second:active" ]]; then
+    report concurrent_plan_creates_leave_one_active ""
+  else
+    report concurrent_plan_creates_leave_one_active "answers '$answers', plans '$state'"
+  fi
+}
+
 run_case() {
   local file=$1 name out
   name=$(basename "$file" .sql)
@@ -268,6 +297,7 @@ main() {
   check_concurrent_stock_changes
   check_concurrent_sync_of_one_roast
   check_concurrent_ledger_sync_of_one_roast
+  check_concurrent_plan_creates
   sql crema_test -f "$HERE/helpers.sql" >/dev/null
   local file
   for file in "$HERE"/cases/*.sql; do

@@ -129,6 +129,10 @@ ApiError no_relationship(std::string_view parent, std::string_view child) {
                    "' in the schema cache");
 }
 
+ApiError not_embedded(std::string_view name) {
+  return error(400, "PGRST108", "'" + text(name) + "' is not an embedded resource in this request");
+}
+
 ApiError ambiguous_relationship(std::string_view parent, std::string_view child, std::string_view first_key) {
   return error(300, "PGRST201",
                "Could not embed because more than one relationship was found for '" + text(parent) +

@@ -56,6 +56,7 @@ ApiError unknown_table(std::string_view table);                                 
 ApiError unknown_column(std::string_view table, std::string_view column);       // 400 42703
 ApiError unknown_body_column(std::string_view table, std::string_view column);  // 400 PGRST204
 ApiError no_relationship(std::string_view parent, std::string_view child);      // 400 PGRST200
+ApiError not_embedded(std::string_view name);                                  // 400 PGRST108
 ApiError ambiguous_relationship(std::string_view parent, std::string_view child,
                                 std::string_view first_key);  // 300 PGRST201
 ApiError upsert_without_key(std::string_view table);          // 400 PGRST100

@@ -98,6 +98,22 @@ ApiResult<nlohmann::json> parse_body(const Request& request, Action action) {
   return std::move(body);
 }
 
+ApiResult<EmbedOrder> parse_embed_order(const std::string& path, const std::string& value) {
+  EmbedOrder embed;
+  size_t start = 0;
+  while (true) {
+    size_t dot = path.find('.', start);
+    embed.path.push_back(path.substr(start, dot == std::string::npos ? dot : dot - start));
+    if (embed.path.back().empty()) return api_errors::unparsable("order", path, "empty embed name");
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  auto terms = parse_order(value);
+  if (!terms) return terms.error();
+  embed.terms = std::move(terms.value());
+  return embed;
+}
+
 std::optional<ApiError> apply_parameter(ApiRequest& api, const std::string& key, const std::string& value) {
   if (key == "select") {
     auto select = parse_select(value);
@@ -107,6 +123,10 @@ std::optional<ApiError> apply_parameter(ApiRequest& api, const std::string& key,
     auto order = parse_order(value);
     if (!order) return order.error();
     api.order = std::move(order.value());
+  } else if (key.size() > 6 && key.ends_with(".order")) {
+    auto embed = parse_embed_order(key.substr(0, key.size() - 6), value);
+    if (!embed) return embed.error();
+    api.embed_order.push_back(std::move(embed.value()));
   } else if (key == "limit" || key == "offset") {
     auto number = non_negative(key, value);
     if (!number) return number.error();

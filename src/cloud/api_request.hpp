@@ -26,6 +26,12 @@ struct Preferences {
   bool missing_default = false;
 };
 
+// `items.order=position.desc` orders the embedded relation `items`; `a.b.order` a relation nested in `a`.
+struct EmbedOrder {
+  std::vector<std::string> path;  // embed names or aliases, outermost first
+  std::vector<OrderTerm> terms;
+};
+
 struct ApiRequest {
   Action action = Action::read;
   bool head = false;
@@ -34,6 +40,7 @@ struct ApiRequest {
   std::vector<SelectItem> select;
   std::vector<Condition> filters;  // all must hold
   std::vector<OrderTerm> order;
+  std::vector<EmbedOrder> embed_order;
   std::optional<int64_t> limit;
   std::optional<int64_t> offset;
   Preferences prefer;

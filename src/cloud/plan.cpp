@@ -77,7 +77,34 @@ ApiResult<Embed> resolve_embed(const Table& parent, const SelectItem& item, cons
     return api_errors::ambiguous_relationship(parent.name, item.name, candidates.front().first->name);
   auto shape = resolve_shape(*child, item.children, catalog);
   if (!shape) return shape.error();
-  return Embed{std::move(shape.value()), candidates.front().first, candidates.front().second, item.inner};
+  return Embed{std::move(shape.value()), candidates.front().first, candidates.front().second, item.inner, {}};
+}
+
+// Hands each `<embed>.order` to the embed it names (its key, else its relation's name), walking nested embeds by
+// the dotted path.
+std::optional<ApiError> attach_embed_orders(Shape& shape, const std::vector<EmbedOrder>& orders) {
+  for (const auto& order : orders) {
+    Shape* level = &shape;
+    Embed* target = nullptr;
+    for (const auto& name : order.path) {
+      auto& items = level->items;
+      auto item = std::find_if(items.begin(), items.end(),
+                               [&](const Shape::Item& i) { return i.embed >= 0 && i.key == name; });
+      if (item == items.end()) {
+        item = std::find_if(items.begin(), items.end(), [&](const Shape::Item& i) {
+          return i.embed >= 0 && level->embeds[static_cast<size_t>(i.embed)].shape.table->name == name;
+        });
+      }
+      if (item == items.end()) return api_errors::not_embedded(name);
+      target = &level->embeds[static_cast<size_t>(item->embed)];
+      level = &target->shape;
+    }
+    for (const auto& term : order.terms) {
+      if (auto error = check_column(*level->table, term.column)) return *error;
+    }
+    target->order = order.terms;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> body_keys(const nlohmann::json& body) {
@@ -99,6 +126,7 @@ std::vector<std::string> body_keys(const nlohmann::json& body) {
 ApiResult<Plan> plan_read(const ApiRequest& request, const Table& table, const Catalog& catalog, Plan plan) {
   auto shape = resolve_shape(table, request.select, catalog);
   if (!shape) return shape.error();
+  if (auto error = attach_embed_orders(shape.value(), request.embed_order)) return *error;
   if (auto error = check_filters(table, request.filters)) return *error;
   for (const auto& term : request.order) {
     if (auto error = check_column(table, term.column)) return *error;
@@ -114,6 +142,7 @@ ApiResult<Plan> plan_write(ApiRequest& request, const Table& table, const Catalo
   write.table = &table;
   auto returning = resolve_shape(table, request.select, catalog);
   if (!returning) return returning.error();
+  if (auto error = attach_embed_orders(returning.value(), request.embed_order)) return *error;
   write.returning = std::move(returning.value());
   if (auto error = check_filters(table, request.filters)) return *error;
   write.filters = request.filters;
@@ -160,7 +189,8 @@ ApiResult<Plan> plan_call(ApiRequest& request, const Catalog& catalog, Plan plan
   } else {
     given = std::move(request.body);
   }
-  if (!request.filters.empty() || !request.order.empty()) return api_errors::filters_on_function();
+  if (!request.filters.empty() || !request.order.empty() || !request.embed_order.empty())
+    return api_errors::filters_on_function();
   auto [first, last] = catalog.functions.equal_range(request.target);
   for (auto it = first; it != last; ++it) {
     const Function& function = it->second;

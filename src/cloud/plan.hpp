@@ -35,6 +35,7 @@ struct Embed {
   const ForeignKey* fk = nullptr;
   bool to_one = false;  // the parent row holds the foreign key: an object, else an array
   bool inner = false;
+  std::vector<OrderTerm> order;  // of the embedded rows; checked against the embedded table
 };
 
 struct ReadPlan {

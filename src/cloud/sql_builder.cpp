@@ -153,6 +153,7 @@ class Builder {
     for (const auto& nested : embed.shape.embeds) {
       if (nested.inner) inner += " AND " + exists(nested, child);
     }
+    inner += order(embed.order, child);
     if (embed.to_one)
       return "(SELECT pg_catalog.row_to_json(" + row + ") FROM (" + inner + " LIMIT 1) AS " + row + ")";
     return "(SELECT coalesce(pg_catalog.json_agg(" + row + "), '[]') FROM (" + inner + ") AS " + row + ")";

@@ -21,6 +21,7 @@ import { InventoryPage } from './factory/InventoryPage';
 import { LocaleHome } from './LocaleHome';
 import { MyPage } from './mypage/MyPage';
 import { NewLogPage } from './roasting/NewLogPage';
+import { TemplatesPage } from './roasting/templates/TemplatesPage';
 import { RoastingPage } from './RoastingPage';
 import { RootPage } from './RootPage';
 
@@ -58,6 +59,7 @@ export function App() {
             <Route path="roasting/new-log" element={<ErrorBoundary area="roasting"><NewLogPage /></ErrorBoundary>} />
             <Route path="roasting/view-log/:id?" element={<ErrorBoundary area="roasting"><Suspense fallback={<Loading />}><ViewLogPage /></Suspense></ErrorBoundary>} />
             <Route path="roasting-logs" element={<ErrorBoundary area="roasting"><Suspense fallback={<Loading />}><RoastingLogsPage /></Suspense></ErrorBoundary>} />
+            <Route path="roasting/templates" element={<ErrorBoundary area="roasting"><TemplatesPage /></ErrorBoundary>} />
             {TEST_EDITION && devSignedInRoutes()}
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />
             <Route path="factory/inventory" element={<ErrorBoundary area="roasting"><InventoryPage /></ErrorBoundary>} />

@@ -9,6 +9,7 @@ export const PAGE_ROUTES = [
   // The log id follows as a further path segment (served by the same page) or comes as the query key `id`.
   '/roasting/view-log',
   '/roasting-logs',
+  '/roasting/templates',
   '/mypage',
   '/factory/inventory',
   '/ble-test',
@@ -16,7 +17,9 @@ export const PAGE_ROUTES = [
 
 // The developer and harness pages (they open serial ports and write test data): built into the test edition
 // only, never into the product.
-export const DEV_ROUTES = ['/dev/roaster', '/dev/machines', '/dev/roast-save', '/dev/live-chart', '/dev/compare'] as const;
+export const DEV_ROUTES = [
+  '/dev/roaster', '/dev/machines', '/dev/roast-save', '/dev/live-chart', '/dev/compare', '/dev/plan-editor',
+] as const;
 
 // Routes also served without a locale: the recovery mail links to the web site's /auth/reset-password; /ble-test
 // forwards to the browser's locale.

@@ -10,6 +10,9 @@ const LiveChartHarnessPage = /* @__PURE__ */ lazy(() =>
 const MachineDialogsPage = /* @__PURE__ */ lazy(() =>
   import('./machines/MachineDialogsPage').then((m) => ({ default: m.MachineDialogsPage })),
 );
+const PlanEditorHarnessPage = /* @__PURE__ */ lazy(() =>
+  import('./plan-editor/PlanEditorHarnessPage').then((m) => ({ default: m.PlanEditorHarnessPage })),
+);
 const RoastSaveHarnessPage = /* @__PURE__ */ lazy(() =>
   import('./roast-save/RoastSaveHarnessPage').then((m) => ({ default: m.RoastSaveHarnessPage })),
 );
@@ -35,5 +38,6 @@ export const devSignedInRoutes = () => (
     <Route path="dev/machines" element={loaded(MachineDialogsPage)} />
     <Route path="dev/roast-save" element={loaded(RoastSaveHarnessPage)} />
     <Route path="dev/compare" element={loaded(ComparePage)} />
+    <Route path="dev/plan-editor" element={loaded(PlanEditorHarnessPage)} />
   </>
 );
