@@ -4,7 +4,7 @@
 // were added, with 2,000 rows already listed, over the same with 20 listed, in the same run. Each sample includes
 // the page read from the service, which is the same on both sides; what grows with the list is the page's work.
 import { execFileSync } from 'node:child_process';
-import { createHmac, randomBytes } from 'node:crypto';
+import { randomBytes } from 'node:crypto';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startCloud } from '../../tests/lib/cloud.mjs';
 import { sql, startCluster } from '../../tests/lib/cluster.mjs';
+import { buildSite } from '../lib/site.mjs';
 import { figure, median } from '../lib/stats.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));
@@ -21,31 +22,6 @@ const { chromium } = createRequire(join(repo, 'tests/package.json'))('playwright
 const LOADED = 2000;
 const SAMPLES = 15;
 const PAGE = 20;
-
-const b64url = (/** @type {string} */ text) => Buffer.from(text).toString('base64url');
-function anonKey(/** @type {string} */ secret) {
-  const now = Math.floor(Date.now() / 1000);
-  const input = `${b64url(JSON.stringify({ alg: 'HS256', typ: 'JWT' }))}.${b64url(JSON.stringify({ role: 'anon', iss: 'crema-cloud', iat: now, exp: now + 86400 }))}`;
-  return `${input}.${createHmac('sha256', secret).update(input).digest('base64url')}`;
-}
-
-function buildSite(/** @type {string} */ outDir, /** @type {string} */ key) {
-  execFileSync('npx', ['vite', 'build', '--logLevel', 'error'], {
-    cwd: join(repo, 'web'),
-    stdio: ['ignore', 'ignore', 'inherit'],
-    env: {
-      ...process.env,
-      NODE_ENV: 'production',
-      CREMA_SITE_DIR: outDir,
-      VITE_CREMA_URL: '',
-      VITE_WEB_URL: '',
-      VITE_CREMA_ANON_KEY: key,
-      VITE_TURNSTILE_SITE_KEY: '',
-      VITE_MAINTENANCE_START: '2001-01-01T00:00:00+09:00',
-      VITE_MAINTENANCE_END: '2001-01-01T23:59:00+09:00',
-    },
-  });
-}
 
 // In the page: scroll the sentinel into view and time it to the frame after `PAGE` more rows are in the table.
 /** @param {import('playwright-core').Page} page @returns {Promise<number>} */
@@ -78,7 +54,7 @@ async function main() {
     cleanups.push(cluster.stop);
     const secret = randomBytes(48).toString('base64url');
     writeFileSync(join(work, 'secret'), `${secret}\n`, { mode: 0o600 });
-    const key = anonKey(secret);
+    const key = execFileSync('node', [join(repo, 'tools/api-key.mjs'), 'anon', join(work, 'secret')]).toString().trim();
     buildSite(join(work, 'site'), key);
     mkdirSync(join(work, 'storage'));
     const cloud = await startCloud([
