@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { buildSite } from '../lib/site.mjs';
+import { buildSite } from '../../tests/lib/site.mjs';
 import { figure, percentile } from '../lib/stats.mjs';
 import { serveSite } from './static-server.mjs';
 
@@ -95,7 +95,7 @@ async function main() {
   let server = null;
   let browser = null;
   try {
-    buildSite(site, 'bench');
+    buildSite(site, { anonKey: 'bench' });
     server = await serveSite(site);
     browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',

@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startCloud } from '../../tests/lib/cloud.mjs';
 import { sql, startCluster } from '../../tests/lib/cluster.mjs';
-import { buildSite } from '../lib/site.mjs';
+import { buildSite } from '../../tests/lib/site.mjs';
 import { figure, median } from '../lib/stats.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));
@@ -55,7 +55,7 @@ async function main() {
     const secret = randomBytes(48).toString('base64url');
     writeFileSync(join(work, 'secret'), `${secret}\n`, { mode: 0o600 });
     const key = execFileSync('node', [join(repo, 'tools/api-key.mjs'), 'anon', join(work, 'secret')]).toString().trim();
-    buildSite(join(work, 'site'), key);
+    buildSite(join(work, 'site'), { anonKey: key });
     mkdirSync(join(work, 'storage'));
     const cloud = await startCloud([
       '--db', `host=${cluster.db.dir} port=${cluster.db.port} dbname=${cluster.db.name} user=authenticator`,

@@ -15,7 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { startCloud } from '../../tests/lib/cloud.mjs';
 import { startCluster } from '../../tests/lib/cluster.mjs';
 import { passwordSession, seedViewLog } from '../../tests/lib/view-log-fixture.mjs';
-import { buildSite } from '../lib/site.mjs';
+import { buildSite } from '../../tests/lib/site.mjs';
 import { figure, median } from '../lib/stats.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));
@@ -63,7 +63,7 @@ async function main() {
     writeFileSync(secretFile, `${randomBytes(48).toString('base64url')}\n`, { mode: 0o600 });
     const anonKey = execFileSync('node', [join(repo, 'tools/api-key.mjs'), 'anon', secretFile]).toString().trim();
     const site = join(work, 'site');
-    buildSite(site, anonKey);
+    buildSite(site, { anonKey });
 
     const cluster = await startCluster({ name: 'crema_bench_viewlog', dir: join(work, 'pg') });
     cleanups.push(cluster.stop);

@@ -9,7 +9,7 @@ import type { TestProject } from 'vitest/node';
 import { type Database, startCluster } from '../lib/cluster.mjs';
 import { anonKey, newSecret } from './lib/keys';
 import { startService } from './lib/service';
-import { buildSite } from './lib/site';
+import { buildSite } from '../lib/site.mjs';
 
 declare module 'vitest' {
   export interface ProvidedContext {

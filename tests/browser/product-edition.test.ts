@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { pagePerTest } from './lib/browser';
 import { startService, type Service } from './lib/service';
-import { buildSite } from './lib/site';
+import { buildSite } from '../lib/site.mjs';
 
 const testEditionUrl = inject('baseUrl');
 const web = pagePerTest({ locale: 'ko-KR' });
