@@ -30,6 +30,9 @@ exec sleep 600
 SH
 chmod +x "$work/bin/crema-bridge"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/home/cache"
+# In a sanitizer build, leaks are told apart by the library that allocated them (the suppressions of --sanitize);
+# GLib has no frame pointers, so only the slow unwinder sees past g_malloc.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"; fi
 
 bridge_gone() {
   local pid
