@@ -12,7 +12,11 @@ import { type Gateway, startGateway } from '../protocol/gateway';
 import { closeClients, realtimeClient, subscribe, until } from '../realtime/realtime';
 import { alive, pidOf, rssMiB, settlesWithin } from './health';
 
-const SLACK_MIB = 50;
+// A sanitizer build holds freed memory in AddressSanitizer's quarantine before it goes back (256 MiB unless
+// ASAN_OPTIONS sets quarantine_size_mb): that much more may stay resident there.
+const quarantineMiB = process.env.ASAN_OPTIONS === undefined ? 0
+  : Number(/quarantine_size_mb=(\d+)/.exec(process.env.ASAN_OPTIONS)?.[1] ?? 256);
+const SLACK_MIB = 50 + quarantineMiB;
 
 const nested = (depth: number) => '['.repeat(depth) + ']'.repeat(depth);
 // An object member holding `depth` more levels: the whole document is one level deeper.
