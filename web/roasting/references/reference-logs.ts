@@ -5,7 +5,7 @@ import type { SupabaseClient } from '@supabase/supabase-js';
 import type { OverlayLog } from './overlay-selection';
 
 export const REFERENCE_LIST_COLUMNS =
-  'id, name, bean_name, coffee_id, is_target_profile, input_amount, output_amount, elapsed_time, first_crack_time, created_at';
+  'id, name:log_name, bean_name, coffee_id, is_target_profile, input_amount, output_amount, elapsed_time, first_crack_time, created_at';
 const CURVE_COLUMNS = 'id, temperature_data, events';
 
 export interface ReferenceRow {
@@ -14,8 +14,9 @@ export interface ReferenceRow {
   bean_name: string | null;
   coffee_id: string | null;
   is_target_profile: boolean | null;
-  input_amount: number | null;
-  output_amount: number | null;
+  // Numeric columns may arrive as text.
+  input_amount: number | string | null;
+  output_amount: number | string | null;
   elapsed_time: number | null;
   first_crack_time: number | null;
   created_at: string;
