@@ -109,12 +109,12 @@ export function ReferenceDialog({
                 <strong>{row.name || t('roastingLog.overlay.logFallbackName')}</strong>
                 <span className="muted">{row.bean_name || t('roastingLog.overlay.beanNotEntered')}</span>
                 <span>
-                  {formatWeight(row.input_amount, unit)} → {formatWeight(row.output_amount, unit)} {unit}
+                  {formatWeight(row.input_amount, unit)} → {formatWeight(row.output_amount, unit)}
                 </span>
                 <span>{formatRoastTime(row.elapsed_time ?? 0)}</span>
                 <span className="muted">{new Date(row.created_at).toLocaleDateString(locale)}</span>
               </button>
-              {row.coffee_id && (
+              {row.coffee_id ? (
                 <button
                   type="button"
                   className="button button--text reference-row__star"
@@ -126,6 +126,8 @@ export function ReferenceDialog({
                 >
                   {row.is_target_profile ? '★' : '☆'}
                 </button>
+              ) : (
+                <span className="reference-row__star" />
               )}
             </li>
           );
