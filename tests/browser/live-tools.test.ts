@@ -126,6 +126,16 @@ describe('reference roasts', () => {
     expect(await page.getByTestId('live-chart').getAttribute('data-event-display')).toBe('et');
     await expect.poll(() => chartReferences(page)).toBe('5');
     await themeShots(page, SHOTS, 'five-overlays-et-ko');
+
+    // The English edition of the dialog and the chart.
+    await page.goto(`${baseUrl}/en/roasting/new-log?timeScale=20`);
+    await page.getByRole('button', { name: 'Reference' }).first().click();
+    for (const id of [newTarget, ...others]) await row(page, id).locator('.reference-row__choose').click();
+    await expect.poll(() => dialog(page).getByTestId('overlay-count').textContent()).toBe('5/5 selected');
+    await themeShots(page, SHOTS, 'reference-dialog-en');
+    await dialog(page).getByRole('button', { name: 'Done' }).click();
+    await expect.poll(() => chartReferences(page)).toBe('5');
+    await themeShots(page, SHOTS, 'five-overlays-en');
   });
 });
 

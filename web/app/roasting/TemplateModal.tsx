@@ -58,7 +58,7 @@ export function TemplateModal({
               {template.description && <span className="muted">{template.description}</span>}
               <span className="template-row__figures">
                 {template.bean_type && <span>{template.bean_type}</span>}
-                <span>{getRoastLevelDisplayName(template.roast_level)}</span>
+                {template.roast_level && <span>{getRoastLevelDisplayName(template.roast_level)}</span>}
                 {template.target_temp !== null && <span>{t('roastingLog.templateModal.target', { temp: template.target_temp })}</span>}
                 <span>{t('roastingLog.templateModal.power', { value: shown(template.initial_power) })}</span>
                 <span>{t('roastingLog.templateModal.airflow', { value: shown(template.initial_airflow) })}</span>
