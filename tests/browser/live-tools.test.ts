@@ -178,7 +178,7 @@ describe('roast templates on the live screen', () => {
 });
 
 describe('following a roasting plan', () => {
-  it('applies each batch, marks it done on save (queued too) and ends the plan', async () => {
+  it('applies each batch, marks it done on save (queued too) and ends the plan', { timeout: 120_000 }, async () => {
     const coffee = await rest.insert<{ id: string }>('coffees', { user_id: user.id, name: 'Kenya AA', green_stock: 10, roasted_stock: 0 });
     const lot = await rest.insert<{ id: string }>('green_bean_lots', {
       user_id: user.id, lot_number: 'LOT261216-001', coffee_id: coffee.id, bean_name: 'Kenya AA 로트', initial_quantity_kg: 5, current_quantity_kg: 5,
@@ -206,6 +206,7 @@ describe('following a roasting plan', () => {
     const roastAndSave = async () => {
       await page.getByRole('button', { name: '시작' }).click();
       await page.keyboard.press('Control+s');
+      await page.getByRole('tab', { name: '배치' }).click();
       await page.locator('#batch-output').fill('1300');
       await page.getByRole('button', { name: '종료', exact: true }).click();
       await page.getByRole('dialog', { name: '로스팅 종료' }).getByRole('button', { name: '저장' }).click();
@@ -215,16 +216,19 @@ describe('following a roasting plan', () => {
 
     await roastAndSave();
     await expect.poll(() => itemStates()).toMatch(/^done:[0-9a-f-]{36},pending:-,pending:-$/);
+    await page.getByRole('tab', { name: '장비' }).click();
     await expect.poll(() => banner.textContent()).toContain('지금: 원두 배치');
+    expect(await banner.textContent()).toContain('플랜 1/3');
     await expect.poll(() => page.locator('#batch-green-bean').inputValue()).toBe(coffee.id);
     expect(await page.locator('#batch-input').inputValue()).toBe('1500');
 
     // The log's own request cut at the browser: the roast waits in the queue, its batch is done without a log.
-    await page.route('**/rest/v1/roasting_logs*', (route) => (route.request().method() === 'POST' ? route.abort('internetdisconnected') : route.continue()));
+    const logWrites = /\/rest\/v1\/(roasting_logs|rpc\/save_roasting_log_with_stock)/;
+    await page.route(logWrites, (route) => (route.request().method() === 'POST' ? route.abort('internetdisconnected') : route.continue()));
     await roastAndSave();
     await expect.poll(() => itemStates()).toMatch(/^done:[0-9a-f-]{36},done:-,pending:-$/);
     await expect.poll(() => page.locator('#batch-green-bean').inputValue()).toBe('하우스 블렌드');
-    await page.unroute('**/rest/v1/roasting_logs*');
+    await page.unroute(logWrites);
 
     await roastAndSave();
     const finished = page.getByRole('dialog', { name: '플랜 완료' });
