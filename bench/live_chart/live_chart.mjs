@@ -3,6 +3,8 @@
 // session) on the harness page /ko/dev/live-chart, built for this run and served from loopback.
 //   chart_append_ratio: p99 of append-to-next-frame with a one-hour curve (4 × 7,200 points), over the p99 of a
 //     bare Canvas 2D redraw of the same four polylines on a canvas of the same size, alternating in rounds.
+//   overlay_append: p99 of append-to-next-frame with five one-hour reference overlays over the same one-hour curve,
+//     over the p99 without overlays, alternating in rounds on the same page.
 //   live_heap_ratio: JS heap after a forced GC at the end of a one-hour roast run at accelerated time through the
 //     real session and chart, over (the heap after its first minute + the curve's JSON byte size).
 // `--screenshot DIR` instead saves mid-roast PNGs of the harness in both themes.
@@ -50,6 +52,24 @@ async function appendRatio(browser, base) {
   figure('chart_append_ratio', a / b, 'x', '<=', '1.5');
 }
 
+async function overlayAppend(browser, base) {
+  const { context, page } = await openHarness(browser, base, '?events=0');
+  const plain = [];
+  const overlaid = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    for (const [overlays, into] of [[0, plain], [5, overlaid]]) {
+      await page.evaluate(([n, k]) => window.__cremaLiveChart.loadSynthetic(n, k), [ONE_HOUR_SAMPLES, overlays]);
+      await page.evaluate(() => window.__cremaLiveChart.appendFrames(10));
+      into.push(...(await page.evaluate((n) => window.__cremaLiveChart.appendFrames(n), PER_ROUND)));
+    }
+  }
+  await context.close();
+  const a = percentile(overlaid, 0.99);
+  const b = percentile(plain, 0.99);
+  console.log(`# overlay_append: p99 ${a.toFixed(2)} ms with five one-hour overlays, ${b.toFixed(2)} ms without, over ${overlaid.length} appends each`);
+  figure('overlay_append', a / b, 'x', '<=', '1.3');
+}
+
 async function heapRatio(browser, base) {
   const { context, page } = await openHarness(browser, base, '?events=0');
   const cdp = await context.newCDPSession(page);
@@ -90,7 +110,7 @@ async function screenshots(browser, base, dir) {
 async function main() {
   const args = process.argv.slice(2);
   const shotDir = args[0] === '--screenshot' ? args[1] : null;
-  const which = shotDir ? [] : args.length > 0 ? args : ['chart_append_ratio', 'live_heap_ratio'];
+  const which = shotDir ? [] : args.length > 0 ? args : ['chart_append_ratio', 'overlay_append', 'live_heap_ratio'];
   const site = mkdtempSync(join(tmpdir(), 'live-chart-site-'));
   let server = null;
   let browser = null;
@@ -104,6 +124,7 @@ async function main() {
     });
     if (shotDir) await screenshots(browser, server.url, shotDir);
     if (which.includes('chart_append_ratio')) await appendRatio(browser, server.url);
+    if (which.includes('overlay_append')) await overlayAppend(browser, server.url);
     if (which.includes('live_heap_ratio')) await heapRatio(browser, server.url);
   } finally {
     await browser?.close();

@@ -83,6 +83,7 @@ export function ChartArea(props: ChartSlotProps) {
           events={marks.events}
           phase={marks.phase}
           cremaDelta={crema}
+          references={props.references}
           hidden={hidden}
           hoverControl={hoverControl}
           controlRanges={{ gas: ranges.gas, airflow: ranges.airflow, drum: ranges.drumSpeed }}

@@ -1,4 +1,5 @@
 // The device tab: which roaster, its connection, its controls, and automatic detection.
+import type { ReactNode } from 'react';
 import { useT } from '../../frame/i18n';
 import type { MachineRow } from '../../machines/machine-record';
 import { phidgetSettingsOf } from '../../roaster/phidget/phidget-settings';
@@ -63,6 +64,7 @@ export function DeviceTab({
   machines,
   onSelect,
   onAddRoaster,
+  tools,
 }: {
   live: LiveRoast;
   link: LinkSnapshot;
@@ -71,6 +73,8 @@ export function DeviceTab({
   onSelect: (row: MachineRow | null) => void;
   // Absent until the quick-add dialog is mounted.
   onAddRoaster?: () => void;
+  // The reference, template and plan tools of the screen.
+  tools?: ReactNode;
 }) {
   const t = useT();
   const marks = useRoastEvents(live.events);
@@ -105,6 +109,7 @@ export function DeviceTab({
           </button>
         )}
       </div>
+      {tools}
       <ConnectionButtons live={live} link={link} state={state} />
       {ports.offered && !link.link && (
         <DetectedPorts ports={ports.detected} busy={busy} onChoose={ports.choose} onChooseNew={ports.chooseNew} />

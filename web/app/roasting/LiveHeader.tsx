@@ -9,6 +9,7 @@ export function LiveHeader({
   onToggleCompact,
   settingsOpen,
   onToggleSettings,
+  onReference,
   timeScale,
 }: {
   live: boolean;
@@ -17,6 +18,7 @@ export function LiveHeader({
   onToggleCompact: () => void;
   settingsOpen: boolean;
   onToggleSettings: () => void;
+  onReference: () => void;
   timeScale: number;
 }) {
   const t = useT();
@@ -33,7 +35,7 @@ export function LiveHeader({
         <button type="button" className="button button--secondary" onClick={onToggleCompact}>
           {compact ? t('roastingLog.header.expand') : t('roastingLog.header.details')}
         </button>
-        <button type="button" className="button button--secondary" disabled title={t('roastingLog.header.comingLater')}>
+        <button type="button" className="button button--secondary" onClick={onReference}>
           {t('roastingLog.header.reference')}
         </button>
         <button type="button" className="button button--secondary" disabled title={t('roastingLog.header.comingLater')}>

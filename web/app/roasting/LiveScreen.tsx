@@ -2,7 +2,7 @@
 // panel, with the dialogs and keyboard handling of a running roast. The wiring to the page comes in as `screen`.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { trackFunnelEvent } from '../../frame/analytics';
-import { LocaleLink, useT } from '../../frame/i18n';
+import { LocaleLink, useLocaleNavigate, useT } from '../../frame/i18n';
 import { useToast } from '../../frame/toasts';
 import { readLocal, writeLocal } from '../../frame/storage';
 import { useWeightUnit } from '../../frame/weight-unit';
@@ -36,6 +36,16 @@ import { useLinkSnapshot, usePageVisibility, type LiveScreenWiring } from './use
 import { useOfflineQueue } from './use-offline-queue';
 import { useCremaProfile } from './use-crema-profile';
 import { useRoastSave } from './use-roast-save';
+import { applyTemplate, type RoastTemplate } from '../../roasting/templates/roast-templates';
+import { CLEARED_CONTROLS, templateControls } from '../../roasting/live/template-controls';
+import { PlanEditorDialog } from './plan/PlanEditorDialog';
+import { PlanBanner, PlanFinishedDialog } from './PlanBanner';
+import { RefComparison } from './RefComparison';
+import { ReferenceDialog } from './ReferenceDialog';
+import { TemplateModal } from './TemplateModal';
+import { useLivePlan } from './use-live-plan';
+import { useReferences, type AlertSettings } from './use-references';
+import './live-tools.css';
 import './new-log.css';
 import './roast-list.css';
 
@@ -70,8 +80,12 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
   const [quickAdd, setQuickAdd] = useState(false);
   const [secondaryChart, setSecondaryChart] = useState(false);
   const [savedRoast, setSavedRoast] = useState<{ id: string; name: string } | null>(null);
-  const [trendColors, setTrendColors] = useState<TrendColors>(DEFAULT_GRAPH_SETTINGS);
+  // The chart's settings the rest of the screen reads: trend colours and the reference alerts.
+  const [trendColors, setTrendColors] = useState<TrendColors & AlertSettings>(DEFAULT_GRAPH_SETTINGS);
   const [isAdmin, setIsAdmin] = useState(false);
+  const [toolDialog, setToolDialog] = useState<'reference' | 'template' | 'planEditor' | null>(null);
+  const [appliedTemplate, setAppliedTemplate] = useState<string | null>(null);
+  const navigate = useLocaleNavigate();
   usePageVisibility(live);
   const graphCloud = useMemo(() => cloudGraphSettings(screen.client, userId), [screen.client, userId]);
 
@@ -100,6 +114,42 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
 
   const lists = useBatchLists(screen.batchSource, screen.batchForm.selectedCoffeeId);
   useCremaProfile(live, screen.batchForm, link.machine, unit, userId, state.roasting);
+  const references = useReferences({
+    client: screen.client,
+    userId,
+    live,
+    state,
+    coffeeId: screen.batchForm.useCustomBean ? null : screen.batchForm.selectedCoffeeId,
+    alerts: trendColors,
+  });
+  const plan = useLivePlan({ client: screen.client, userId, form: screen.batchForm, setForm: screen.setBatchForm, lists, unit });
+
+  const chooseTemplate = async (template: RoastTemplate) => {
+    let applied;
+    try {
+      applied = await applyTemplate(screen.client, template.id);
+    } catch (error) {
+      console.warn('[live] template read failed:', error);
+      applied = null;
+    }
+    if (!applied) {
+      toast.showError(t('roastingLog.toast.templateNotFound', { id: template.id }));
+      return;
+    }
+    const shown = templateControls(applied);
+    live.session.showControlValues(shown.displayed);
+    if (shown.secondaryChart) setSecondaryChart(true);
+    setAppliedTemplate(applied.templateName);
+    setToolDialog(null);
+    toast.showSuccess(t('roastingLog.toast.templateApplied', { name: applied.templateName }));
+  };
+
+  const clearTemplate = () => {
+    live.session.showControlValues(CLEARED_CONTROLS);
+    setAppliedTemplate(null);
+    toast.showInfo(t('roastingLog.toast.templateCleared'));
+  };
+
   const save = useRoastSave({
     live,
     roastLog: screen.roastLog,
@@ -114,6 +164,7 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
       // The lists show what the save changed: a bean it registered, the stock it moved.
       lists.reload();
       if (outcome.kind === 'saved' && outcome.logId) setSavedRoast({ id: outcome.logId, name: outcome.payload.log_name });
+      void plan.afterSave(outcome.kind === 'saved' ? (outcome.logId ?? null) : null);
     },
   });
 
@@ -151,11 +202,18 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
         onToggleCompact={toggleCompact}
         settingsOpen={settingsOpen}
         onToggleSettings={() => setSettingsOpen((open) => !open)}
+        onReference={() => setToolDialog('reference')}
         timeScale={screen.timeScale}
       />
       {screen.recovery && <RecoveryBanner snapshot={screen.recovery} onRecover={() => void screen.recover()} onDismiss={screen.dismissRecovery} />}
       <StatsStrip state={state} crema={crema} ranges={ranges} onCremaConfig={(patch) => live.crema.setConfig(patch)} trendColors={trendColors} />
       {!compact && <PhaseStrip state={state} marks={marks} crema={crema} />}
+      {references.comparison && references.first && (
+        <RefComparison
+          comparison={references.comparison}
+          name={references.first.name || references.first.bean_name || t('roastingLog.overlay.logFallbackName')}
+        />
+      )}
       <div className="live-layout">
         <div className="live-layout__main">
           <ChartCard
@@ -172,6 +230,7 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
                       cloud: graphCloud,
                       airflow: link.airflow,
                       secondaryChart,
+                      references: references.chartReferences,
                       onSecondaryChart: setSecondaryChart,
                       onSettings: setTrendColors,
                       settingsOpen,
@@ -232,6 +291,25 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
               machines={screen.machines.rows}
               onSelect={(row) => void selectMachine(row)}
               onAddRoaster={() => setQuickAdd(true)}
+              tools={
+                <>
+                  <div className="device-tab__tools">
+                    <button type="button" className="button button--secondary" onClick={() => setToolDialog('reference')}>
+                      {t('roastingLog.graphRoaster.reference')}
+                      {references.overlays.length > 0 && ` (${references.overlays.length})`}
+                    </button>
+                    <button type="button" className="button button--secondary" onClick={() => setToolDialog('template')}>
+                      {t('roastingLog.graphRoaster.template')}
+                    </button>
+                    {appliedTemplate && (
+                      <span className="muted" data-testid="applied-template">
+                        {t('roastingLog.templateModal.applied', { name: appliedTemplate })}
+                      </span>
+                    )}
+                  </div>
+                  {plan.plan && <PlanBanner plan={plan.plan} current={plan.current} onEditNext={() => setToolDialog('planEditor')} />}
+                </>
+              }
             />
           )}
           {/* Kept mounted while hidden: the lot pick and the charge fill run in its effects. */}
@@ -271,6 +349,49 @@ export function LiveScreen({ screen, live, slots, userId }: { screen: LiveScreen
           onDelete={() => live.session.discard()}
           onCancel={() => live.session.cancelEnd()}
           onFormChange={screen.setBatchForm}
+        />
+      )}
+      {toolDialog === 'reference' && (
+        <ReferenceDialog
+          client={screen.client}
+          userId={userId}
+          unit={unit}
+          overlays={references.overlays}
+          onToggle={references.toggle}
+          onClearAll={references.clearAll}
+          onClose={() => setToolDialog(null)}
+        />
+      )}
+      {toolDialog === 'template' && (
+        <TemplateModal
+          client={screen.client}
+          userId={userId}
+          appliedName={appliedTemplate}
+          onChoose={(template) => void chooseTemplate(template)}
+          onClear={clearTemplate}
+          onClose={() => setToolDialog(null)}
+        />
+      )}
+      {toolDialog === 'planEditor' && plan.plan && (
+        <PlanEditorDialog
+          mode="edit"
+          userId={userId}
+          plan={plan.plan}
+          currentItemId={plan.current?.id ?? null}
+          onClose={() => setToolDialog(null)}
+          onSaved={() => {
+            setToolDialog(null);
+            void plan.reload();
+          }}
+        />
+      )}
+      {plan.finished && (
+        <PlanFinishedDialog
+          onStay={plan.closeFinished}
+          onLeave={() => {
+            plan.closeFinished();
+            navigate('/roasting');
+          }}
         />
       )}
       {confirmAbort && (

@@ -1,6 +1,7 @@
 // Parts of the live screen that need more than a test page can give (canvas drawing), mounted through these
 // slots: the page passes the real ones, tests leave them empty and an empty slot draws nothing.
 import type { ReactNode } from 'react';
+import type { ChartReference } from '../../roasting/chart/chart-scene';
 import type { GraphSettings, GraphSettingsCloud } from '../../roasting/chart/graph-settings';
 import type { LiveRoast } from '../../roasting/live/live-roast';
 import type { AirflowPoint } from '../../roasting/live/airflow-timeline';
@@ -20,6 +21,8 @@ export interface ChartSlotProps {
   cloud: GraphSettingsCloud | null;
   airflow: readonly AirflowPoint[];
   secondaryChart: boolean;
+  // The reference roasts laid over the chart, the first being the reference.
+  references?: readonly ChartReference[];
   settingsOpen: boolean;
   onContextMenu: (request: ChartContextMenuRequest) => void;
   // An event line or chip was clicked: open that event in the events tab.

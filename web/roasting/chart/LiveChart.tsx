@@ -176,6 +176,8 @@ export function LiveChart(props: LiveChartProps) {
       data-max-time={props.settings.maxTime}
       data-delta-points={props.cremaDelta?.live.length ?? 0}
       data-delta-from={props.cremaDelta?.live[0]?.x ?? ''}
+      data-references={props.references?.length ?? 0}
+      data-event-display={props.settings.eventDisplayMode}
       onMouseMove={onMouseMove}
       onMouseLeave={onMouseLeave}
       onClick={onClick}

@@ -12,6 +12,9 @@ export interface AxisReading {
   etRor: number;
 }
 
+// The stored step in seconds, rounded up to whole minutes, at least one.
+export const timeExtensionStep = (stepSeconds: number) => 60 * Math.max(1, Math.ceil(stepSeconds / 60));
+
 const finite = (values: number[]) => values.filter((v) => Number.isFinite(v));
 
 // Returns `settings` itself when nothing changes, so callers can compare by identity.
@@ -23,9 +26,10 @@ export function extendAxes(settings: GraphSettings, reading: AxisReading): Graph
 
   if (settings.autoExtendTime) {
     const e = Math.max(...finite([reading.elapsed, reading.lastSampleTime ?? Number.NEGATIVE_INFINITY]));
-    // Whole minutes, with the new end at least a minute past the sample that came near it.
+    // Steps of whole minutes, with the new end at least a minute past the sample that came near it.
     if (Number.isFinite(e) && e >= next.maxTime - 30) {
-      change({ maxTime: Math.max(60 * Math.ceil((e + 60) / 60), next.maxTime + 60) });
+      const step = timeExtensionStep(settings.autoExtendTimeStep);
+      change({ maxTime: Math.max(next.maxTime + step * Math.ceil((e + 60 - next.maxTime) / step), next.maxTime + step) });
     }
   }
 

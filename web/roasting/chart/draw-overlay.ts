@@ -1,7 +1,6 @@
 // The top layer, redrawn on every change: prediction lines, the hovered control's step line, event dots, RoR
 // bubbles, control-change flags, the phase bar with the chip row, and the tooltip. All of it is small, whatever
 // the length of the roast.
-import { EVENT_LABELS } from '../events/event-labels';
 import { formatRoastTime, phaseSegments } from '../events/phase-metrics';
 import type { RoastSample } from '../types';
 import { CHIP_ROW, PHASE_BAR, controlAxis, type ChartGeometry, type Rect } from './chart-geometry';
@@ -9,6 +8,7 @@ import { sampleIndexAt } from './chart-hits';
 import { BOLD_FONT, FONT, colorsFor, type ChartColors, type ChartScene } from './chart-scene';
 import { controlFlags, flagText, placeFlag, type FlagControl } from './control-flags';
 import { chipContents, layoutChipRow, type ChipRowLayout } from './event-chips';
+import { eventDots, temperatureAt } from './event-dots';
 
 export interface Hover {
   x: number;
@@ -20,10 +20,7 @@ const CHIP_DOT = 8;
 const CHIP_PAD = 6;
 
 // BT at `time`, from the newest sample at or before it.
-export function btAt(curve: readonly RoastSample[], time: number): number | null {
-  const i = sampleIndexAt(curve, time);
-  return i >= 0 ? curve[i].bt : curve.length > 0 ? curve[0].bt : null;
-}
+export const btAt = (curve: readonly RoastSample[], time: number) => temperatureAt(curve, time, 'bt');
 
 export function predictionPoints(value: number, ror: number, from: number, to: number): [number, number][] {
   const points: [number, number][] = [[from, value]];
@@ -107,17 +104,13 @@ function drawControlStep(ctx: CanvasRenderingContext2D, g: ChartGeometry, scene:
 }
 
 function drawEventDots(ctx: CanvasRenderingContext2D, g: ChartGeometry, scene: ChartScene, colors: ChartColors): void {
-  const curve = scene.view.curve;
-  for (const event of scene.events) {
-    const bt = btAt(curve, event.time);
-    if (bt === null) continue;
-    const drop = event.label === EVENT_LABELS.DROP;
+  for (const dot of eventDots(scene)) {
     ctx.beginPath();
-    ctx.arc(g.x(event.time), g.yTemp(bt), drop ? 6 : 4, 0, Math.PI * 2);
-    ctx.fillStyle = drop ? event.color : colors.dotFill;
+    ctx.arc(g.x(dot.time), g.yTemp(dot.temp), dot.drop ? 6 : 4, 0, Math.PI * 2);
+    ctx.fillStyle = dot.drop ? dot.color : colors.dotFill;
     ctx.fill();
     ctx.lineWidth = 2;
-    ctx.strokeStyle = event.color;
+    ctx.strokeStyle = dot.color;
     ctx.stroke();
   }
 }

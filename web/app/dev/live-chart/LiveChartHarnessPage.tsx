@@ -10,7 +10,7 @@ import { DEFAULT_SESSION_SETTINGS } from '../../../roasting/session/settings';
 import type { RoastSession } from '../../../roasting/session/roast-session';
 import { useRoastSession } from '../../../roasting/session/use-roast-session';
 import type { PhaseData, RoastEvent, RoastSessionView } from '../../../roasting/types';
-import type { CurveKey } from '../../../roasting/chart/chart-scene';
+import type { ChartReference, CurveKey } from '../../../roasting/chart/chart-scene';
 import { CurveLegend } from '../../../roasting/chart/CurveLegend';
 import { GraphSettingsPanel, type PageOnlySettings } from '../../../roasting/chart/GraphSettingsPanel';
 import { LiveChart } from '../../../roasting/chart/LiveChart';
@@ -40,7 +40,7 @@ export function LiveChartHarnessPage() {
     <main className="page">
       <h1>{t('roastingLog.chart.harnessTitle')}</h1>
       {source?.kind === 'session' && <SessionChart roast={source.roast} />}
-      {source?.kind === 'synthetic' && <SyntheticChart curve={source.curve} />}
+      {source?.kind === 'synthetic' && <SyntheticChart curve={source.curve} references={source.references} />}
     </main>
   );
 }
@@ -55,9 +55,9 @@ function EventsChart({ session, events, view }: { session: RoastSession; events:
   return <ChartCard view={view} session={session} events={snapshot.events} phase={snapshot.phase} />;
 }
 
-function SyntheticChart({ curve }: { curve: SyntheticCurve }) {
+function SyntheticChart({ curve, references }: { curve: SyntheticCurve; references: readonly ChartReference[] }) {
   const view = useSyncExternalStore(curve.subscribe, curve.getSnapshot);
-  return <ChartCard view={view} />;
+  return <ChartCard view={view} references={references} />;
 }
 
 interface ChartCardProps {
@@ -65,9 +65,10 @@ interface ChartCardProps {
   session?: RoastSession;
   events?: readonly RoastEvent[];
   phase?: PhaseData;
+  references?: readonly ChartReference[];
 }
 
-function ChartCard({ view, session, events = NO_EVENTS, phase = EMPTY_PHASE }: ChartCardProps) {
+function ChartCard({ view, session, events = NO_EVENTS, phase = EMPTY_PHASE, references }: ChartCardProps) {
   const t = useT();
   const graph = useGraphSettings(null);
   const [hidden, setHidden] = useState<ReadonlySet<CurveKey>>(new Set());
@@ -130,6 +131,7 @@ function ChartCard({ view, session, events = NO_EVENTS, phase = EMPTY_PHASE }: C
         settings={graph.settings}
         events={events}
         phase={phase}
+        references={references}
         hidden={hidden}
         hoverControl={hoverControl}
         onEventClick={(index) => setMenu(`event ${index}`)}

@@ -1,13 +1,16 @@
 // window.__cremaLiveChart: what the benchmarks drive. Appends to the synthetic curve and times each one to the
 // next frame; draws the same polylines bare on a canvas of the chart's size as the baseline; runs a simulated
 // roast at a time scale until a given roast time.
+import type { ChartReference } from '../../../roasting/chart/chart-scene';
+import { OVERLAY_COLORS } from '../../../roasting/references/overlay-selection';
 import { startSimulatedRoast, SyntheticCurve, type SimulatedRoast } from './harness-model';
 
-export type HarnessSource = { kind: 'session'; roast: SimulatedRoast } | { kind: 'synthetic'; curve: SyntheticCurve };
+export type HarnessSource = { kind: 'session'; roast: SimulatedRoast } | { kind: 'synthetic'; curve: SyntheticCurve; references: readonly ChartReference[] };
 
 export interface LiveChartDriver {
-  // Replaces the page's source with a synthetic recording curve of `samples` points (0.5 s apart).
-  loadSynthetic(samples: number): Promise<void>;
+  // Replaces the page's source with a synthetic recording curve of `samples` points (0.5 s apart), with
+  // `overlays` reference roasts of the same length laid over it.
+  loadSynthetic(samples: number, overlays?: number): Promise<void>;
   // Milliseconds from each append to the frame after it.
   appendFrames(count: number): Promise<number[]>;
   // Milliseconds from starting a bare redraw of the same four polylines to the frame after it.
@@ -46,6 +49,17 @@ const nextFrame = () =>
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+function syntheticReferences(samples: number, count: number): ChartReference[] {
+  return Array.from({ length: count }, (_, i) => ({
+    id: `reference-${i + 1}`,
+    name: `Reference ${i + 1}`,
+    beanName: null,
+    color: OVERLAY_COLORS[i % OVERLAY_COLORS.length],
+    curve: new SyntheticCurve(samples).samples().map((s) => ({ ...s, bt: s.bt + 4 * (i + 1), et: s.et + 4 * (i + 1) })),
+    events: [],
+  }));
+}
+
 function chartCanvasSize(): { width: number; height: number; ratio: number } {
   const box = document.querySelector<HTMLElement>('[data-testid="live-chart"]');
   return { width: box?.clientWidth ?? 800, height: box?.clientHeight ?? 420, ratio: window.devicePixelRatio || 1 };
@@ -69,8 +83,8 @@ export function installLiveChartDriver(setSource: (source: HarnessSource | null)
   };
 
   const driver: LiveChartDriver = {
-    async loadSynthetic(samples) {
-      use({ kind: 'synthetic', curve: new SyntheticCurve(samples) });
+    async loadSynthetic(samples, overlays = 0) {
+      use({ kind: 'synthetic', curve: new SyntheticCurve(samples), references: syntheticReferences(samples, overlays) });
       await nextFrame();
       await nextFrame();
     },
