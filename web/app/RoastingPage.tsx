@@ -5,6 +5,7 @@ import { useSearchParams } from 'react-router';
 import { createClient } from '../frame/cloud';
 import { useT } from '../frame/i18n';
 import { OnboardingTour } from '../frame/OnboardingTour';
+import { displayNickname } from '../frame/account-data';
 import { useSignedIn } from '../frame/SignedInFrame';
 import { useToast } from '../frame/toasts';
 import { preselectedMachineId, toggleActiveMachine } from '../machines/active-machine';
@@ -16,6 +17,7 @@ import { BeansTab } from './roasting/dashboard/BeansTab';
 import { blendFromRow, coffeeFromRow, SILENT_BLEND_ERRORS, type BlendRow, type CoffeeRow } from './roasting/dashboard/coffee-records';
 import { ConnectGuideCard, FirstRoastCard } from './roasting/dashboard/ConnectGuideCard';
 import { DashboardWidgets } from './roasting/dashboard/DashboardWidgets';
+import { JustSavedCard } from './roasting/dashboard/JustSavedCard';
 import { loadDashboardLogs, monthFigures, type DashboardLog } from './roasting/dashboard/dashboard-logs';
 import { LogsTab } from './roasting/dashboard/LogsTab';
 import { MachinesTab } from './roasting/dashboard/MachinesTab';
@@ -33,12 +35,13 @@ type MachineEditing = { row: MachineRow | null } | null;
 
 export function RoastingPage() {
   const t = useT();
-  const { user } = useSignedIn();
+  const { state, user } = useSignedIn();
   const client = useMemo(() => createClient(), []);
   const { showSuccess, showWarning } = useToast();
   const [params, setParams] = useSearchParams();
   const requested = params.get('tab') as Tab | null;
   const tab: Tab = requested && (TABS as readonly string[]).includes(requested) ? requested : 'logs';
+  const savedId = params.get('log');
 
   const [logs, setLogs] = useState<DashboardLog[] | null>(null);
   const [logsFailed, setLogsFailed] = useState(false);
@@ -124,11 +127,15 @@ export function RoastingPage() {
   };
 
   const month = useMemo(() => monthFigures(logs ?? [], new Date()), [logs]);
+  const justSaved = savedId ? logs?.find((log) => log.id === savedId) : undefined;
   const noMachine = machinesRead && !machines.loading && machines.rows.length === 0;
 
   return (
     <main className="page dash-page" data-testid="dashboard">
       <h1>{t('roasting.dashboard.title')}</h1>
+      <p className="muted" data-testid="signed-in-as">{t('roasting.signedInAs', { name: displayNickname(user) || user.email || '' })}</p>
+      {state === 'offline' && <p className="notice" role="status">{t('roasting.offline')}</p>}
+      {justSaved && <JustSavedCard log={justSaved} />}
       <DashboardWidgets figures={figures} />
       {noMachine && <ConnectGuideCard />}
       {noMachine && logs !== null && logs.length === 0 && <FirstRoastCard onStart={() => setMachineEditing({ row: null })} />}
