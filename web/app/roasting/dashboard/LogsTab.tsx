@@ -28,7 +28,7 @@ export function LogsTab({ client, userId, logs, failed, onDeleted, liveMonitor }
 }) {
   const t = useT();
   const d = (key: string, values?: Record<string, string | number>) => t(`roasting.dashboard.logs.${key}`, values);
-  const { fmt } = useWeightUnit();
+  const { fmt, fmtKg } = useWeightUnit();
   const { showSuccess, showError } = useToast();
   const [filter, setFilter] = useState<LogFilter>(NO_FILTER);
   const [requestedPage, setRequestedPage] = useState(1);
@@ -88,7 +88,7 @@ export function LogsTab({ client, userId, logs, failed, onDeleted, liveMonitor }
         {[
           ['total', String(stats.total)],
           ['thisWeek', String(stats.thisWeek)],
-          ['totalBatch', `${stats.totalBatchKg.toFixed(1)} kg`],
+          ['totalBatch', fmtKg(stats.totalBatchKg)],
           ['averageTime', t('roasting.dashboard.stats.minutes', { value: stats.averageMinutes.toFixed(1) })],
         ].map(([key, value]) => (
           <div key={key} className="dash-stat" data-testid={`dash-stat-${key}`}>
