@@ -137,8 +137,9 @@ describe('roasting dashboard', () => {
     await page.getByTestId('dash-simulation-start').click();
     const dialog = page.getByRole('dialog');
     await dialog.waitFor();
-    await dialog.locator('input[name=name]').fill('시뮬레이션 로스터');
-    await dialog.locator('select[name=brand]').selectOption('simulation');
+    // The card opens the dialog already set up as the simulation roaster: saving needs no input.
+    expect(await dialog.locator('input[name=name]').inputValue()).toBe('시뮬레이션 로스터');
+    expect(await dialog.locator('select[name=brand]').inputValue()).toBe('simulation');
     await dialog.locator('button[type=submit]').click();
     await dialog.waitFor({ state: 'detached' });
     await page.getByTestId('dash-tab-machine').click();

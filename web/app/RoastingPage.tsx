@@ -11,7 +11,9 @@ import { useToast } from '../frame/toasts';
 import { preselectedMachineId, toggleActiveMachine } from '../machines/active-machine';
 import { MachineDialog } from '../machines/dialogs/MachineDialog';
 import { useMachineDelete } from '../machines/dialogs/use-machine-delete';
+import { applyPresetToForm, newMachineForm, type MachineForm } from '../machines/machine-form';
 import type { MachineRow } from '../machines/machine-record';
+import { getPresetConfig } from '../machines/presets';
 import { useMachines } from '../machines/use-machines';
 import { BeansTab } from './roasting/dashboard/BeansTab';
 import { blendFromRow, coffeeFromRow, SILENT_BLEND_ERRORS, type BlendRow, type CoffeeRow } from './roasting/dashboard/coffee-records';
@@ -31,7 +33,12 @@ const TABS = ['logs', 'beans', 'roasted', 'machine', 'units'] as const;
 type Tab = (typeof TABS)[number];
 const TOUR_TARGET: Partial<Record<Tab, string>> = { logs: 'logs-tab', machine: 'roaster-tab' };
 
-type MachineEditing = { row: MachineRow | null } | null;
+type MachineEditing = { row: MachineRow | null; initialForm?: MachineForm } | null;
+
+// The first-roast card's machine: the simulation preset under its own name, ready to save.
+function simulationForm(name: string): MachineForm {
+  return { ...applyPresetToForm(getPresetConfig('simulation')!, newMachineForm()), name };
+}
 
 export function RoastingPage() {
   const t = useT();
@@ -138,7 +145,7 @@ export function RoastingPage() {
       {justSaved && <JustSavedCard log={justSaved} />}
       <DashboardWidgets figures={figures} />
       {noMachine && <ConnectGuideCard />}
-      {noMachine && logs !== null && logs.length === 0 && <FirstRoastCard onStart={() => setMachineEditing({ row: null })} />}
+      {noMachine && logs !== null && logs.length === 0 && <FirstRoastCard onStart={() => setMachineEditing({ row: null, initialForm: simulationForm(t('roasting.dashboard.guide.simulationName')) })} />}
 
       <div className="dash-tabs" role="tablist">
         {TABS.map((key) => (
@@ -203,6 +210,7 @@ export function RoastingPage() {
         onClose={() => setMachineEditing(null)}
         userId={user.id}
         machine={machineEditing?.row ?? null}
+        initialForm={machineEditing?.initialForm}
         machineCount={machines.rows.length}
         onSaved={(row, created) => {
           setMachineEditing(null);

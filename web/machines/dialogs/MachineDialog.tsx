@@ -30,6 +30,8 @@ export interface MachineDialogProps {
   isAdmin?: boolean;
   // Editing when given, a new machine otherwise.
   machine?: MachineRow | null;
+  // A new machine's starting form (e.g. the dashboard's simulation start); an empty form when absent.
+  initialForm?: MachineForm;
   // How many machines the user has now: the registration event tells whether this is the first.
   machineCount: number;
   onSaved: (row: MachineRow, created: boolean) => void;
@@ -52,12 +54,12 @@ export function MachineDialog(props: MachineDialogProps) {
   return <MachineDialogBody {...props} />;
 }
 
-function MachineDialogBody({ onClose, userId, isAdmin = false, machine, machineCount, onSaved, onDeleted, onPreview, onConnectTrouble }: MachineDialogProps) {
+function MachineDialogBody({ onClose, userId, isAdmin = false, machine, initialForm, machineCount, onSaved, onDeleted, onPreview, onConnectTrouble }: MachineDialogProps) {
   const t = useT();
   const texts = useMachineTexts();
   const toast = useToast();
   const m = (key: string, values?: Record<string, string | number>) => t(`machines.${key}`, values);
-  const [form, setForm] = useState<MachineForm>(() => (machine ? formFromRow(machine) : newMachineForm()));
+  const [form, setForm] = useState<MachineForm>(() => (machine ? formFromRow(machine) : initialForm ?? newMachineForm()));
   const [busy, setBusy] = useState(false);
   const [problems, setProblems] = useState<FormProblem[]>([]);
   const invalid = new Set(problems.map((p) => p.field));
