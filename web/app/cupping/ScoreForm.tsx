@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import { createClient } from '../../frame/cloud';
 import { Dialog } from '../../frame/Dialog';
 import { useLocale, useT } from '../../frame/i18n';
+import { useInFlight } from '../../frame/use-in-flight';
 import type { CuppingFields, CuppingRecord } from '../../cupping/cupping-records';
 import {
   clampDefectCount, clampIntensity, clampScore, defaultScores, type Defects, getScoreClassification, modeOfRecord,
@@ -60,7 +61,7 @@ export function ScoreForm({ start, onSave, onCancel }: { start: FormStart; onSav
   const [isPublic, setIsPublic] = useState(record?.is_public ?? false);
   const [problems, setProblems] = useState<string[]>([]);
   const [vocabulary, setVocabulary] = useState<FlavorTag[]>([]);
-  const [busy, setBusy] = useState(false);
+  const [busy, runOnce] = useInFlight();
   const linked = Boolean(record?.roasting_log_id ?? start.prefill?.roasting_log_id);
 
   useEffect(() => {
@@ -73,22 +74,17 @@ export function ScoreForm({ start, onSave, onCancel }: { start: FormStart; onSav
   const set = (field: TextField) => (event: { target: { value: string } }) => setText({ ...text, [field]: event.target.value });
   const toggleTag = (name: string) => setTags(tags.includes(name) ? tags.filter((x) => x !== name) : [...tags, name]);
 
-  const save = async () => {
+  const save = () => runOnce(async () => {
     const found = linked ? [] : validateBeanBlock(text);
     setProblems(found);
-    if (found.length > 0 || busy) return;
+    if (found.length > 0) return;
     const scoreFields = mode === 'quick' ? quickScoreFields(stars) : { ...scores, ...defects, total_score: total };
     const fields: CuppingFields = {
       ...start.prefill, ...text, ...scoreFields, flavor_tags: tags, acidity_intensity: acidity, body_level: body, is_public: isPublic,
       roast_level: text.roast_level || null,
     };
-    setBusy(true);
-    try {
-      await onSave(fields);
-    } finally {
-      setBusy(false);
-    }
-  };
+    await onSave(fields);
+  });
 
   const field = (f: TextField, label: string, type = 'text') => (
     <label className="field">
