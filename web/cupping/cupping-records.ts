@@ -171,8 +171,8 @@ export async function getCuppingSessions(client: SupabaseClient, userId: string,
   if (options.roastingLogId) query = query.eq('roasting_log_id', options.roastingLogId);
   else if (options.publicOnly) query = query.eq('is_public', true);
   else query = query.eq('user_id', userId);
-  const { data, error } = await query.order('cupping_date', { ascending: false })
-    .order('created_at', { ascending: false }).range(offset, offset + limit - 1);
+  // cupping_date alone, so the (user_id, cupping_date) index answers a page without sorting every row.
+  const { data, error } = await query.order('cupping_date', { ascending: false }).range(offset, offset + limit - 1);
   if (error) throw error;
   const records = (data ?? []).map(asRecord);
   return options.publicOnly ? attachAuthors(client, records) : records;
@@ -224,9 +224,9 @@ async function allOfUser<T>(client: SupabaseClient, userId: string, columns: str
   const rows: T[] = [];
   for (let from = 0; ; from += 1000) {
     let query = client.from('cupping_sessions').select(columns).eq('user_id', userId);
-    if (bean !== undefined) query = query.eq('bean_name', bean);
-    const { data, error } = await query.order('cupping_date', { ascending: true }).order('created_at', { ascending: true })
-      .range(from, from + 999);
+    // Only a bean's trend needs the rows in order; the figures over all rows do not pay for the sort.
+    if (bean !== undefined) query = query.eq('bean_name', bean).order('cupping_date', { ascending: true }).order('created_at', { ascending: true });
+    const { data, error } = await query.range(from, from + 999);
     if (error) throw error;
     rows.push(...((data ?? []) as T[]));
     if (!data || data.length < 1000) return rows;
@@ -340,4 +340,10 @@ export function beansWithMultiple(rows: readonly Pick<StatRow, 'bean_name' | 'to
 
 export async function getBeansWithMultipleSessions(client: SupabaseClient, userId: string, minimum = 2): Promise<BeanCount[]> {
   return beansWithMultiple(await allOfUser<StatRow>(client, userId, 'bean_name, total_score'), minimum);
+}
+
+// The screen's statistics and beans with two or more records from one read of the user's rows.
+export async function getCuppingSummary(client: SupabaseClient, userId: string, now = new Date()): Promise<{ stats: CuppingStats; beans: BeanCount[] }> {
+  const rows = await allOfUser<StatRow>(client, userId, STAT_COLUMNS);
+  return { stats: statsOf(rows, now), beans: beansWithMultiple(rows) };
 }

@@ -11,7 +11,7 @@ import { readSession, removeSession, writeSession } from '../../frame/storage';
 import type { BeanChoice } from '../../cupping/bean-choice';
 import {
   type BeanCount, createCuppingSession, type CuppingFields, type CuppingRecord, type CuppingStats, deleteCuppingSession,
-  getBeansWithMultipleSessions, getCuppingSessions, getCuppingStats, updateCuppingSession,
+  getCuppingSessions, getCuppingSummary, updateCuppingSession,
 } from '../../cupping/cupping-records';
 import {
   ACTIVE_SESSION_KEY, type ActiveSession, groupAverage, groupSessions, parseActiveSession, trendBeans,
@@ -62,12 +62,11 @@ export function CuppingPage() {
   const load = useCallback(async () => {
     const client = createClient();
     try {
-      const [list, figures, multiple] = await Promise.all([
-        getCuppingSessions(client, user.id, { limit: 100 }), getCuppingStats(client, user.id), getBeansWithMultipleSessions(client, user.id),
-      ]);
+      // The statistics and the beans with two records come from one read of the user's rows.
+      const [list, summary] = await Promise.all([getCuppingSessions(client, user.id, { limit: 100 }), getCuppingSummary(client, user.id)]);
       setRecords(list);
-      setStats(figures);
-      setBeans(multiple);
+      setStats(summary.stats);
+      setBeans(summary.beans);
       setError('');
     } catch (failure) {
       console.warn('[cupping] load failed:', failure);
