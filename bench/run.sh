@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 export CREMA_BUILD_DIR=${CREMA_BUILD_DIR:-$here/../build}
 bin=$CREMA_BUILD_DIR/bin
 all=(serial_transfer invoke_roundtrip poll_cycle startup rest signin realtime engine_tick cremadelta_step save_soak live_chart
-  viewlog_open loglist_append dashboard_open fuzz_findings)
+  viewlog_open loglist_append dashboard_open cupping_load fuzz_findings)
 
 # Every libFuzzer target for 2,000,000 executions; a finding is any crash, leak or sanitizer report.
 fuzz_findings() {
@@ -22,7 +22,7 @@ fuzz_findings() {
 run_one() {
   case $1 in
     serial_transfer) "$bin/bench-serial-transfer" "$bin/roaster-sim" ;;
-    invoke_roundtrip | poll_cycle | engine_tick | cremadelta_step | startup | viewlog_open | loglist_append | dashboard_open) node "$here/$1/$1.mjs" ;;
+    invoke_roundtrip | poll_cycle | engine_tick | cremadelta_step | startup | viewlog_open | loglist_append | dashboard_open | cupping_load) node "$here/$1/$1.mjs" ;;
     rest) "$here/cloud/run.sh" ;;
     signin) "$here/accounts/run.sh" ;;
     realtime) "$here/realtime/run.sh" ;;

@@ -16,6 +16,7 @@ import { LoginPage } from './accounts/LoginPage';
 import { ResetPasswordPage } from './accounts/ResetPasswordPage';
 import { SignupPage } from './accounts/SignupPage';
 import { BleTestPage } from './ble-test/BleTestPage';
+import { CuppingPage } from './cupping/CuppingPage';
 import { devPublicRoutes, devSignedInRoutes } from './dev/dev-routes';
 import { InventoryPage } from './factory/InventoryPage';
 import { LocaleHome } from './LocaleHome';
@@ -60,6 +61,7 @@ export function App() {
             <Route path="roasting/view-log/:id?" element={<ErrorBoundary area="roasting"><Suspense fallback={<Loading />}><ViewLogPage /></Suspense></ErrorBoundary>} />
             <Route path="roasting-logs" element={<ErrorBoundary area="roasting"><Suspense fallback={<Loading />}><RoastingLogsPage /></Suspense></ErrorBoundary>} />
             <Route path="roasting/templates" element={<ErrorBoundary area="roasting"><TemplatesPage /></ErrorBoundary>} />
+            <Route path="cupping" element={<ErrorBoundary area="cupping"><CuppingPage /></ErrorBoundary>} />
             {TEST_EDITION && devSignedInRoutes()}
             <Route path="mypage" element={<ErrorBoundary area="mypage"><MyPage /></ErrorBoundary>} />
             <Route path="factory/inventory" element={<ErrorBoundary area="roasting"><InventoryPage /></ErrorBoundary>} />

@@ -10,6 +10,7 @@ export const PAGE_ROUTES = [
   '/roasting/view-log',
   '/roasting-logs',
   '/roasting/templates',
+  '/cupping',
   '/mypage',
   '/factory/inventory',
   '/ble-test',

@@ -14,7 +14,7 @@ insert into public.shared_profiles (user_id, title, is_public) values
 insert into public.profile_comments (profile_id, user_id, content)
   select id, crema_test.uid('b'), 'comment on ' || title from public.shared_profiles;
 insert into public.green_beans (slug, name, is_active) values ('on-sale', 'Yirgacheffe', true), ('gone', 'Old', false);
-insert into public.flavor_tags (name_en, name_ko, category) values ('Jasmine', '재스민', 'floral');
+insert into public.flavor_tags (name_en, name_ko, category) values ('Test Blossom', '테스트 꽃', 'floral');
 
 select crema_test.as_anon();
 select crema_test.eq(crema_test.rows('select 1 from public.cupping_sessions'), 1::bigint, 'public cupping rows');
@@ -28,7 +28,8 @@ select crema_test.eq((select string_agg(title || ':' || coalesce(display_name, '
 select crema_test.eq((select string_agg(content, ',') from public.profile_comments), 'comment on public share',
                      'comments of public shares only');
 select crema_test.eq((select string_agg(slug, ',') from public.green_beans), 'on-sale', 'active archive entries');
-select crema_test.eq(crema_test.rows('select 1 from public.flavor_tags'), 1::bigint, 'flavour vocabulary');
+select crema_test.eq(crema_test.rows('select 1 from public.flavor_tags where name_en = ''Test Blossom'''), 1::bigint,
+                     'flavour vocabulary');
 select crema_test.eq((select full_name from public.profiles where id = crema_test.uid('a')), 'Roaster A',
                      'author names');
 select crema_test.fails('select is_admin from public.profiles', '42501', 'anon reads the admin flag');
