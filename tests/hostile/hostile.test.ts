@@ -224,7 +224,8 @@ const rows: Row[] = [
       const joined = new Promise<void>((done) => stalled.once('message', () => done()));
       stalled.send(JSON.stringify(['1', '1', `realtime:${topic}`, 'phx_join', { config: {} }]));
       await joined;
-      (stalled as unknown as { _socket: { pause(): void } })._socket.pause();
+      // ws's own pause: pausing only the raw socket is undone by ws when its frame parser drains.
+      stalled.pause();
       const sender = await realtimeSocket();
       const acks = frames(sender);
       sender.send(JSON.stringify(['1', '1', `realtime:${topic}`, 'phx_join', { config: { broadcast: { ack: true } } }]));
@@ -236,7 +237,7 @@ const rows: Row[] = [
         if (i % 50 === 49) await until(() => acks.some((f) => f[1] === String(i + 2)), `ack ${i + 2}`, 20_000);
       }
       await until(() => gw.log().includes('dropped: outbound queue over'), 'the slow member dropped', 20_000);
-      (stalled as unknown as { _socket: { resume(): void } })._socket.resume();
+      stalled.resume();
       await closed(stalled);
       sender.close();
       await closed(sender);
@@ -277,14 +278,15 @@ const rows: Row[] = [
     name: 'a bridge page that stops reading',
     async run() {
       const socket = await bridgeSocket();
-      (socket as unknown as { _socket: { pause(): void } })._socket.pause();
+      // ws's own pause: pausing only the raw socket is undone by ws when its frame parser drains.
+      socket.pause();
       const hello = JSON.stringify({ type: 'hello', protocolVersion: 1 });
       // The bridge keeps reading and answering; its answers pile up once the kernel buffers are full.
       for (let i = 0; i < 1_000_000 && socket.readyState === WebSocket.OPEN; i++) {
         socket.send(hello);
         if (i % 5000 === 4999) await new Promise((done) => setTimeout(done, 5));
       }
-      (socket as unknown as { _socket: { resume(): void } })._socket.resume();
+      socket.resume();
       await closed(socket);
     },
   },
