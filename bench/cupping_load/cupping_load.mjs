@@ -4,17 +4,16 @@
 // or more records from one read) for a user with 5,000 records with notes, as a ratio to one plain read of those rows'
 // cupping_date, total_score, flavor_tags and bean_name in pages of 1000 through the same client; median of 5 each,
 // same run. Goal: at most 1.5.
-import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startCloud } from '../../tests/lib/cloud.mjs';
-import { sql, startCluster } from '../../tests/lib/cluster.mjs';
+import { sql } from '../../tests/lib/cluster.mjs';
 import { importBundled, webDir } from '../lib/bundle.mjs';
+import { startBenchService } from '../lib/bench-service.mjs';
 import { figure, median } from '../lib/stats.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));
@@ -33,17 +32,7 @@ async function main() {
   /** @type {(() => Promise<unknown> | unknown)[]} */
   const cleanups = [() => rmSync(work, { recursive: true, force: true })];
   try {
-    const cluster = await startCluster({ name: 'cupping_bench' });
-    cleanups.push(cluster.stop);
-    const secret = randomBytes(48).toString('base64url');
-    writeFileSync(join(work, 'secret'), `${secret}\n`, { mode: 0o600 });
-    const key = execFileSync('node', [join(repo, 'tools/api-key.mjs'), 'anon', join(work, 'secret')]).toString().trim();
-    const cloud = await startCloud([
-      '--db', `host=${cluster.db.dir} port=${cluster.db.port} dbname=${cluster.db.name} user=authenticator`,
-      '--jwt-secret-file', join(work, 'secret'), '--listen', '127.0.0.1', '--port', '0',
-      '--limit-signins', '100000', '--limit-api', '100000',
-    ], { keepChars: 8000 });
-    cleanups.push(() => cloud.stop(5000));
+    const { cluster, cloud, anonKey: key } = await startBenchService(work, 'cupping_bench', cleanups, { site: false });
 
     const email = `cupping-${randomBytes(4).toString('hex')}@bench.local`;
     const password = 'correct-horse-9';

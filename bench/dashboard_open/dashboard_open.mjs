@@ -3,18 +3,16 @@
 // to /ko/roasting until the frame painted with the logs tab's first page of 20 rows, for a user holding 1,000 logs
 // whose curves have 1,440 samples (12 minutes at two a second), over the same for a user holding 20 such logs,
 // samples taken in turns in the same run.
-import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startCloud } from '../../tests/lib/cloud.mjs';
 import { roastCurve } from '../../tests/lib/view-log-fixture.mjs';
-import { sql, startCluster } from '../../tests/lib/cluster.mjs';
-import { buildSite } from '../../tests/lib/site.mjs';
+import { sql } from '../../tests/lib/cluster.mjs';
+import { startBenchService } from '../lib/bench-service.mjs';
 import { figure, median } from '../lib/stats.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));
@@ -38,20 +36,7 @@ async function main() {
   /** @type {(() => Promise<unknown> | unknown)[]} */
   const cleanups = [() => rmSync(work, { recursive: true, force: true })];
   try {
-    const cluster = await startCluster({ name: 'dashboard_bench' });
-    cleanups.push(cluster.stop);
-    const secret = randomBytes(48).toString('base64url');
-    writeFileSync(join(work, 'secret'), `${secret}\n`, { mode: 0o600 });
-    const key = execFileSync('node', [join(repo, 'tools/api-key.mjs'), 'anon', join(work, 'secret')]).toString().trim();
-    buildSite(join(work, 'site'), { anonKey: key });
-    mkdirSync(join(work, 'storage'));
-    const cloud = await startCloud([
-      '--db', `host=${cluster.db.dir} port=${cluster.db.port} dbname=${cluster.db.name} user=authenticator`,
-      '--jwt-secret-file', join(work, 'secret'), '--listen', '127.0.0.1', '--port', '0',
-      '--storage-root', join(work, 'storage'), '--site', join(work, 'site'),
-      '--limit-signins', '100000', '--limit-api', '100000',
-    ], { keepChars: 8000 });
-    cleanups.push(() => cloud.stop(5000));
+    const { cluster, cloud, anonKey: key } = await startBenchService(work, 'dashboard_bench', cleanups);
 
     const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu', '--no-first-run'] });
     cleanups.push(() => browser.close());

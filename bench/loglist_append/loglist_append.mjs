@@ -3,17 +3,15 @@
 // throwaway cluster, the time from scrolling the sentinel into view to the frame painted after the next 20 rows
 // were added, with 2,000 rows already listed, over the same with 20 listed, in the same run. Each sample includes
 // the page read from the service, which is the same on both sides; what grows with the list is the page's work.
-import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startCloud } from '../../tests/lib/cloud.mjs';
-import { sql, startCluster } from '../../tests/lib/cluster.mjs';
-import { buildSite } from '../../tests/lib/site.mjs';
+import { sql } from '../../tests/lib/cluster.mjs';
+import { startBenchService } from '../lib/bench-service.mjs';
 import { figure, median } from '../lib/stats.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));
@@ -50,20 +48,7 @@ async function main() {
   /** @type {(() => Promise<unknown> | unknown)[]} */
   const cleanups = [() => rmSync(work, { recursive: true, force: true })];
   try {
-    const cluster = await startCluster({ name: 'loglist_bench' });
-    cleanups.push(cluster.stop);
-    const secret = randomBytes(48).toString('base64url');
-    writeFileSync(join(work, 'secret'), `${secret}\n`, { mode: 0o600 });
-    const key = execFileSync('node', [join(repo, 'tools/api-key.mjs'), 'anon', join(work, 'secret')]).toString().trim();
-    buildSite(join(work, 'site'), { anonKey: key });
-    mkdirSync(join(work, 'storage'));
-    const cloud = await startCloud([
-      '--db', `host=${cluster.db.dir} port=${cluster.db.port} dbname=${cluster.db.name} user=authenticator`,
-      '--jwt-secret-file', join(work, 'secret'), '--listen', '127.0.0.1', '--port', '0',
-      '--storage-root', join(work, 'storage'), '--site', join(work, 'site'),
-      '--limit-signins', '100000', '--limit-api', '100000',
-    ], { keepChars: 8000 });
-    cleanups.push(() => cloud.stop(5000));
+    const { cluster, cloud, anonKey: key } = await startBenchService(work, 'loglist_bench', cleanups);
 
     const email = `loglist-${randomBytes(4).toString('hex')}@bench.local`;
     const password = 'correct-horse-9';
