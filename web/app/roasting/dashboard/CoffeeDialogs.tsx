@@ -139,7 +139,12 @@ export function BlendDialog({ client, userId, blend, coffees, onClose, onSaved }
             <button type="button" className="button button--secondary" onClick={() => setComponents(components.filter((_, i) => i !== index))}>{b('remove')}</button>
           </div>
         ))}
-        <p className="muted" data-testid="dash-blend-total">{b('ratioTotal', { total: blendTotal(components) })}</p>
+        {coffees.length === 0 && <p className="muted">{b('noSingleOrigin')}</p>}
+        {coffees.length > 0 && coffees.every((coffee) => components.some((c) => c.coffeeId === coffee.id)) && <p className="muted">{b('allAdded')}</p>}
+        <p className={blendTotal(components) === 100 ? 'dash-total--complete' : 'muted'} data-testid="dash-blend-total">
+          {b('ratioTotal', { total: blendTotal(components) })}
+          {blendTotal(components) !== 100 && ` ${b('ratioMust')}`}
+        </p>
         {problem && <p className="form-error" role="alert">{problem}</p>}
         <div className="button-row">
           <button type="button" className="button button--secondary" onClick={onClose}>{t('common.cancel')}</button>

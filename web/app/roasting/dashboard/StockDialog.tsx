@@ -25,10 +25,7 @@ export interface StockMovement {
 
 const SUFFIX: Record<StockItemType, string> = { 'coffee-green': ' (생두)', 'coffee-roasted': ' (원두)', blend: '' };
 
-export function previewKg(currentKg: number, mode: StockMode, amount: number): number {
-  if (mode === 'set') return round2(amount);
-  return round2(Math.max(0, currentKg + (mode === 'add' ? amount : -amount)));
-}
+const PREVIEW_KEY: Record<StockMode, string> = { add: 'previewAdd', subtract: 'previewSubtract', set: 'previewSet' };
 
 export function StockDialog({ client, userId, target, onClose, onChanged }: {
   client: SupabaseClient;
@@ -79,7 +76,7 @@ export function StockDialog({ client, userId, target, onClose, onChanged }: {
           <span className="field__label">{b('note')}</span>
           <input name="note" value={note} onChange={(e) => setNote(e.target.value)} />
         </label>
-        {typed !== null && typed >= 0 && <p className="muted" data-testid="dash-stock-preview">{b('preview', { amount: fmtKg(previewKg(target.currentKg, mode, typed)) })}</p>}
+        {typed !== null && typed >= 0 && <p className="muted" data-testid="dash-stock-preview">{b(PREVIEW_KEY[mode], { amount: round2(typed) })}</p>}
         {problem && <p className="form-error" role="alert">{problem}</p>}
         <div className="button-row">
           <button type="button" className="button button--secondary" onClick={onClose}>{t('common.cancel')}</button>
